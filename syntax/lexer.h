@@ -1,0 +1,19 @@
+// Lexer from Rust source text to tokens (text mode). Spans are byte ranges of the source, shifted
+// by `base`. Comments are skipped (block comments nest); doc comments become `#[doc = "..."]`
+// (`#![doc = "..."]` for inner ones) at the comment's span; a leading shebang is not recognised.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "syntax/error.h"
+#include "syntax/token.h"
+
+namespace syntax {
+
+Result<TokenStream> lex(std::string_view source, uint32_t base = 0);
+
+// Lexes and then sets every token's span to `span` (used for the text of attribute values).
+Result<TokenStream> lex_respanned(std::string_view source, Span span);
+
+}  // namespace syntax

@@ -1,0 +1,85 @@
+// Token templates: generated code written as Rust token text with holes, lexed once and expanded
+// many times.
+//
+//   static const Template t("impl #ig _korvu::Serialize for #ident #tg #where { #(#stmts)* }");
+//   TokenStream out = t.expand({{"ig", ig}, {"ident", cont.ident}, {"stmts", stmts}, ...});
+//
+// `#name` is a hole; `#( ... )*` repeats its contents once per element of the list-valued holes
+// inside it (all of the same length; single-valued holes repeat as they are), and `#( ... ),*`
+// puts the punctuation between the repetitions. `#[` and `#!` are ordinary tokens. Template
+// tokens get the call-site span, or the one span given to `expand_spanned`; interpolated tokens
+// keep their own spans.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "syntax/print.h"
+#include "syntax/token.h"
+
+namespace syntax {
+
+// What a hole is filled with: tokens, or a list of token streams for a repetition.
+class HoleValue {
+ public:
+  HoleValue(TokenStream ts) : v_(std::move(ts)) {}
+  HoleValue(std::vector<TokenStream> list) : v_(std::move(list)) {}
+  template <class T, std::enable_if_t<!std::is_convertible_v<T, std::string_view>, int> = 0>
+  HoleValue(const std::vector<T>& xs) : v_(std::vector<TokenStream>{}) {
+    auto& list = std::get<1>(v_);
+    list.reserve(xs.size());
+    for (const T& x : xs) list.push_back(tokens_of(x));
+  }
+  // Any printable node or token; an absent optional prints nothing.
+  template <class T,
+            std::enable_if_t<!std::is_convertible_v<T, std::string_view> &&
+                                 !std::is_same_v<std::decay_t<T>, TokenStream> &&
+                                 !std::is_same_v<std::decay_t<T>, std::vector<TokenStream>>,
+                             int> = 0>
+  HoleValue(const T& x) : v_(tokens_of(x)) {}
+
+  bool is_list() const { return v_.index() == 1; }
+  const TokenStream& tokens() const { return std::get<0>(v_); }
+  const std::vector<TokenStream>& list() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<TokenStream, std::vector<TokenStream>> v_;
+};
+
+struct Binding {
+  std::string_view name;
+  HoleValue value;
+};
+
+class Template {
+ public:
+  // Lexes the text once; a malformed template (unbalanced, a `#` hole without a name) is a
+  // programming error and panics.
+  explicit Template(std::string_view text);
+  ~Template();
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
+
+  TokenStream expand(std::initializer_list<Binding> bindings = {}) const;
+  TokenStream expand_spanned(Span span, std::initializer_list<Binding> bindings = {}) const;
+  // Appends the expansion to `out`.
+  void expand_into(TokenStream& out, Span span, std::initializer_list<Binding> bindings) const;
+
+  struct Node;
+
+ private:
+  std::vector<Node> nodes_;
+  std::vector<std::string> holes_;  // hole names, in order of first appearance
+};
+
+// An identifier from text (`r#x` makes a raw one), at `span`.
+Ident ident(std::string_view text, Span span = Span::call_site());
+
+}  // namespace syntax
