@@ -1,0 +1,143 @@
+#include "syntax/token.h"
+
+#include <utility>
+
+namespace syntax {
+
+TokenStream::TokenStream(std::vector<TokenTree> trees) : trees_(std::move(trees)) {}
+
+void TokenStream::push(TokenTree t) { trees_.push_back(std::move(t)); }
+void TokenStream::push(Ident i) { trees_.emplace_back(std::move(i)); }
+void TokenStream::push(Punct p) { trees_.emplace_back(p); }
+void TokenStream::push(Literal l) { trees_.emplace_back(std::move(l)); }
+
+void TokenStream::extend(const TokenStream& other) {
+  trees_.insert(trees_.end(), other.trees_.begin(), other.trees_.end());
+}
+
+void TokenStream::extend(TokenStream&& other) {
+  if (trees_.empty()) {
+    trees_ = std::move(other.trees_);
+    return;
+  }
+  trees_.reserve(trees_.size() + other.trees_.size());
+  for (TokenTree& t : other.trees_) trees_.push_back(std::move(t));
+  other.trees_.clear();
+}
+
+Span TokenTree::span() const {
+  return std::visit([](const auto& x) { return x.span; }, v);
+}
+
+void TokenTree::set_span(Span s) {
+  std::visit([s](auto& x) { x.span = s; }, v);
+}
+
+namespace {
+
+void respan_in_place(TokenStream& s, Span span);
+
+void respan_in_place(TokenTree& t, Span span) {
+  t.set_span(span);
+  if (Group* g = t.group()) respan_in_place(g->stream, span);
+}
+
+void respan_in_place(TokenStream& s, Span span) {
+  for (TokenTree& t : s) respan_in_place(t, span);
+}
+
+// Whether no space goes between `prev` and `next`: a joint punct followed by a punct (`::`,
+// `=>`) and the quote of a lifetime followed by its name.
+bool glued(const TokenTree& prev, const TokenTree& next) {
+  const Punct* p = prev.punct();
+  if (p == nullptr || p->spacing != Spacing::Joint) return false;
+  if (next.is_punct()) return true;
+  return p->ch == '\'' && next.is_ident();
+}
+
+void print(const TokenStream& s, std::string& out);
+
+void print(const TokenTree& t, std::string& out) {
+  if (const Group* g = t.group()) {
+    switch (g->delimiter) {
+      case Delimiter::Parenthesis:
+        out += '(';
+        print(g->stream, out);
+        out += ')';
+        break;
+      case Delimiter::Bracket:
+        out += '[';
+        print(g->stream, out);
+        out += ']';
+        break;
+      case Delimiter::Brace:
+        if (g->stream.empty()) {
+          out += "{}";
+        } else {
+          out += "{ ";
+          print(g->stream, out);
+          out += " }";
+        }
+        break;
+      case Delimiter::None:
+        print(g->stream, out);
+        break;
+    }
+  } else if (const Ident* i = t.ident()) {
+    out += i->to_string();
+  } else if (const Punct* p = t.punct()) {
+    out += p->ch;
+  } else if (const Literal* l = t.literal()) {
+    out += l->text;
+  }
+}
+
+void print(const TokenStream& s, std::string& out) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (i > 0 && !glued(s[i - 1], s[i])) out += ' ';
+    print(s[i], out);
+  }
+}
+
+}  // namespace
+
+TokenStream respan(const TokenStream& s, Span span) {
+  TokenStream out = s;
+  respan_in_place(out, span);
+  return out;
+}
+
+TokenTree respan(const TokenTree& t, Span span) {
+  TokenTree out = t;
+  respan_in_place(out, span);
+  return out;
+}
+
+std::string to_string(const TokenStream& s) {
+  std::string out;
+  print(s, out);
+  return out;
+}
+
+std::string to_string(const TokenTree& t) {
+  std::string out;
+  print(t, out);
+  return out;
+}
+
+Span first_span(const TokenStream& s) {
+  return s.empty() ? Span::call_site() : s.trees().front().span();
+}
+
+Span last_span(const TokenStream& s) {
+  return s.empty() ? Span::call_site() : s.trees().back().span();
+}
+
+void to_tokens(const TokenStream& s, TokenStream& out) { out.extend(s); }
+void to_tokens(const TokenTree& t, TokenStream& out) { out.push(t); }
+void to_tokens(const Ident& t, TokenStream& out) { out.push(t); }
+void to_tokens(const Punct& t, TokenStream& out) { out.push(t); }
+void to_tokens(const Literal& t, TokenStream& out) { out.push(t); }
+void to_tokens(const Group& t, TokenStream& out) { out.push(TokenTree(t)); }
+
+}  // namespace syntax
