@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/internals/attr/name.h"
+#include "src/internals/attr/slots.h"
 #include "src/internals/case.h"
 #include "src/internals/ctxt.h"
 #include "syntax/tree.h"
@@ -104,5 +105,13 @@ class Container {
   std::optional<syntax::Path> custom_korvu_path_;
   bool is_packed_ = false;
 };
+
+// The representation the `untagged`, `tag` and `content` slots ask for; conflicting combinations
+// are reported at the keywords and give `TagMode::External`. Consumes the slots.
+TagMode decide_tag(const Ctxt& cx, const syntax::DeriveInput& item, BoolAttr untagged,
+                   Attr<std::string> tag, Attr<std::string> content);
+// `field_identifier` / `variant_identifier`: only on an enum, and not both. Consumes the slots.
+IdentifierMode decide_identifier(const Ctxt& cx, const syntax::DeriveInput& item,
+                                 BoolAttr field_identifier, BoolAttr variant_identifier);
 
 }  // namespace korvu::internals::attr
