@@ -2,6 +2,8 @@
 // a field, variant or derive input prints its outer attributes first.
 #pragma once
 
+#include <type_traits>
+
 #include "syntax/tree.h"
 
 namespace syntax {
@@ -54,11 +56,33 @@ template <size_t N>
 void to_tokens(const Puncts<N>& x, TokenStream& out) {
   for (const Punct& p : x) out.push(p);
 }
+// The separator a list built by the core gets where it lacks one, at the call site: `+` between
+// bounds, `::` between path segments, `,` elsewhere. Two items never print side by side.
+namespace detail {
+template <class T>
+Punct default_separator(const Punct&) {
+  constexpr bool plus = std::is_same_v<T, TypeParamBound> || std::is_same_v<T, Lifetime>;
+  return Punct(plus ? '+' : ',', Spacing::Alone, Span::call_site());
+}
+template <class T>
+Colon2 default_separator(const Colon2&) {
+  return Colon2{Punct(':', Spacing::Joint, Span::call_site()),
+                Punct(':', Spacing::Alone, Span::call_site())};
+}
+inline bool is_separator(const Punct& p) { return p.ch != 0; }
+inline bool is_separator(const Colon2& p) { return p[0].ch == ':' && p[1].ch == ':'; }
+}  // namespace detail
+
 template <class T, class Sep>
 void to_tokens(const Punctuated<T, Sep>& x, TokenStream& out) {
   for (size_t i = 0; i < x.items.size(); ++i) {
     to_tokens(x.items[i], out);
-    if (i < x.seps.size()) to_tokens(x.seps[i], out);
+    bool last = i + 1 == x.items.size();
+    if (i < x.seps.size() && detail::is_separator(x.seps[i])) {
+      to_tokens(x.seps[i], out);
+    } else if (!last) {
+      to_tokens(detail::default_separator<T>(Sep{}), out);
+    }
   }
 }
 

@@ -1,0 +1,3 @@
+fn main() {
+    println!("korvu-demo: nothing to show yet");
+}

@@ -1,0 +1,35 @@
+#include "src/dummy.h"
+
+#include <utility>
+
+#include "src/try.h"
+#include "syntax/print.h"
+#include "syntax/template.h"
+
+namespace korvu::dummy {
+
+using syntax::Template;
+
+syntax::TokenStream wrap_in_const(const syntax::Path* custom_path, syntax::TokenStream code) {
+  static const Template use_custom("use #path as _korvu;");
+  static const Template use_extern(R"(
+    #[allow(rust_2018_idioms, clippy::useless_attribute)]
+    extern crate korvu as _korvu;
+  )");
+  static const Template wrapper(R"(
+    #[doc(hidden)]
+    #[allow(non_upper_case_globals, unused_attributes, unused_qualifications)]
+    const _: () = {
+      #use_korvu
+      #try_macro
+      #code
+    };
+  )");
+  syntax::TokenStream use_korvu =
+      custom_path != nullptr ? use_custom.expand({{"path", *custom_path}}) : use_extern.expand();
+  return wrapper.expand({{"use_korvu", std::move(use_korvu)},
+                         {"try_macro", try_::replacement()},
+                         {"code", std::move(code)}});
+}
+
+}  // namespace korvu::dummy

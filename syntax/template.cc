@@ -1,0 +1,247 @@
+#include "syntax/template.h"
+
+#include <cstdint>
+
+#include "syntax/lexer.h"
+#include "syntax/panic.h"
+
+namespace syntax {
+
+// The template is kept flat: a group or a repetition is followed by its contents, and every node
+// records the index just past itself and its contents, so expansion walks the vector without
+// pointers between nodes.
+struct Template::Node {
+  struct Open {  // a group of template tokens
+    Delimiter delimiter;
+  };
+  struct Hole {
+    uint32_t index;  // into holes_
+  };
+  struct Repeat {
+    std::optional<Punct> separator;
+    std::vector<uint32_t> holes;  // the holes directly inside, nested repetitions left out
+  };
+
+  std::variant<TokenTree, Open, Hole, Repeat> v;
+  uint32_t end = 0;
+};
+
+namespace {
+
+using Node = Template::Node;
+
+bool is_punct(const TokenTree& t, char c) {
+  const Punct* p = t.punct();
+  return p != nullptr && p->ch == c;
+}
+
+class Compiler {
+ public:
+  Compiler(std::string_view text, std::vector<Node>& nodes, std::vector<std::string>& holes)
+      : text_(text), nodes_(nodes), holes_(holes) {}
+
+  // Compiles `ts` into nodes appended to nodes_; `rep` collects the holes of the innermost
+  // repetition being compiled.
+  void compile(const TokenStream& ts, std::vector<uint32_t>* rep) {
+    const auto& trees = ts.trees();
+    for (size_t i = 0; i < trees.size(); ++i) {
+      const TokenTree& t = trees[i];
+      if (is_punct(t, '#') && i + 1 < trees.size()) {
+        const TokenTree& next = trees[i + 1];
+        const Ident* name = next.ident();
+        if (name != nullptr && !name->raw) {
+          uint32_t index = hole_index(name->text);
+          if (rep != nullptr) add_unique(*rep, index);
+          push(Node{Node::Hole{index}});
+          ++i;
+          continue;
+        }
+        const Group* g = next.group();
+        if (g != nullptr && g->delimiter == Delimiter::Parenthesis) {
+          i = compile_repeat(trees, i + 1);
+          continue;
+        }
+      }
+      if (const Group* g = t.group()) {
+        size_t at = push(Node{Node::Open{g->delimiter}});
+        compile(g->stream, rep);
+        close(at);
+      } else {
+        push(Node{t});
+      }
+    }
+  }
+
+ private:
+  // `#( body ) *` or `#( body ) sep *` with the group at `i`; returns the index of the `*`.
+  size_t compile_repeat(const std::vector<TokenTree>& trees, size_t i) {
+    std::optional<Punct> sep;
+    size_t star = i + 1;
+    if (star < trees.size() && !is_punct(trees[star], '*') && trees[star].is_punct()) {
+      sep = *trees[star].punct();
+      sep->spacing = Spacing::Alone;  // lexed joint only because the `*` follows it
+      ++star;
+    }
+    if (star >= trees.size() || !is_punct(trees[star], '*')) {
+      malformed("a repetition `#( ... )` must end in `*` or a separator and `*`");
+    }
+    size_t at = push(Node{Node::Repeat{sep, {}}});
+    std::vector<uint32_t> holes;
+    compile(trees[i].group()->stream, &holes);
+    if (holes.empty()) malformed("a repetition without any hole inside");
+    std::get<Node::Repeat>(nodes_[at].v).holes = std::move(holes);
+    close(at);
+    return star;
+  }
+
+  uint32_t hole_index(const std::string& name) {
+    for (size_t k = 0; k < holes_.size(); ++k) {
+      if (holes_[k] == name) return static_cast<uint32_t>(k);
+    }
+    holes_.push_back(name);
+    return static_cast<uint32_t>(holes_.size() - 1);
+  }
+
+  static void add_unique(std::vector<uint32_t>& v, uint32_t x) {
+    for (uint32_t y : v) {
+      if (y == x) return;
+    }
+    v.push_back(x);
+  }
+
+  size_t push(Node n) {
+    nodes_.push_back(std::move(n));
+    nodes_.back().end = static_cast<uint32_t>(nodes_.size());
+    return nodes_.size() - 1;
+  }
+
+  void close(size_t at) { nodes_[at].end = static_cast<uint32_t>(nodes_.size()); }
+
+  [[noreturn]] void malformed(const std::string& why) const {
+    panic("malformed template: " + why + ": " + std::string(text_));
+  }
+
+  std::string_view text_;
+  std::vector<Node>& nodes_;
+  std::vector<std::string>& holes_;
+};
+
+// What each hole holds during one expansion: its binding, and inside a repetition driven by it
+// the element of the current round.
+struct Slot {
+  const HoleValue* value = nullptr;
+  const TokenStream* current = nullptr;
+};
+
+class Expander {
+ public:
+  Expander(const std::vector<Node>& nodes, const std::vector<std::string>& names,
+           std::vector<Slot>& slots, Span span)
+      : nodes_(nodes), names_(names), slots_(slots), span_(span) {}
+
+  void expand(uint32_t begin, uint32_t end, TokenStream& out) {
+    for (uint32_t i = begin; i < end; i = nodes_[i].end) {
+      const Node& n = nodes_[i];
+      if (const TokenTree* t = std::get_if<TokenTree>(&n.v)) {
+        out.trees().push_back(*t);
+        out.trees().back().set_span(span_);
+      } else if (const Node::Open* g = std::get_if<Node::Open>(&n.v)) {
+        TokenStream inner;
+        expand(i + 1, n.end, inner);
+        out.push(Group(g->delimiter, std::move(inner), span_));
+      } else if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
+        const Slot& s = slots_[hole->index];
+        if (s.current != nullptr) {
+          out.extend(*s.current);
+        } else if (s.value->is_list()) {
+          panic("template hole `#" + names_[hole->index] + "` holds a list outside a repetition");
+        } else {
+          out.extend(s.value->tokens());
+        }
+      } else {
+        repeat(std::get<Node::Repeat>(n.v), i + 1, n.end, out);
+      }
+    }
+  }
+
+ private:
+  void repeat(const Node::Repeat& r, uint32_t begin, uint32_t end, TokenStream& out) {
+    // The lists bound to holes not already fixed by an enclosing repetition drive this one.
+    std::optional<size_t> len;
+    for (uint32_t h : r.holes) {
+      const Slot& s = slots_[h];
+      if (s.current != nullptr || !s.value->is_list()) continue;
+      size_t n = s.value->list().size();
+      if (len && *len != n) {
+        panic("template repetition over lists of different lengths at `#" + names_[h] + "`");
+      }
+      len = n;
+    }
+    if (!len) panic("template repetition without a list hole inside");
+    std::vector<uint32_t> driving;
+    for (uint32_t h : r.holes) {
+      if (slots_[h].current == nullptr && slots_[h].value->is_list()) driving.push_back(h);
+    }
+    for (size_t k = 0; k < *len; ++k) {
+      if (k > 0 && r.separator) {
+        Punct p = *r.separator;
+        p.span = span_;
+        out.push(p);
+      }
+      for (uint32_t h : driving) slots_[h].current = &slots_[h].value->list()[k];
+      expand(begin, end, out);
+    }
+    for (uint32_t h : driving) slots_[h].current = nullptr;
+  }
+
+  const std::vector<Node>& nodes_;
+  const std::vector<std::string>& names_;
+  std::vector<Slot>& slots_;
+  Span span_;
+};
+
+}  // namespace
+
+Template::Template(std::string_view text) {
+  Result<TokenStream> lexed = lex(text);
+  if (!lexed) panic("malformed template: " + lexed.error().to_string() + ": " + std::string(text));
+  Compiler(text, nodes_, holes_).compile(*lexed, nullptr);
+}
+
+Template::~Template() = default;
+
+TokenStream Template::expand(std::initializer_list<Binding> bindings) const {
+  TokenStream out;
+  expand_into(out, Span::call_site(), bindings);
+  return out;
+}
+
+TokenStream Template::expand_spanned(Span span, std::initializer_list<Binding> bindings) const {
+  TokenStream out;
+  expand_into(out, span, bindings);
+  return out;
+}
+
+void Template::expand_into(TokenStream& out, Span span,
+                           std::initializer_list<Binding> bindings) const {
+  std::vector<Slot> slots(holes_.size());
+  for (size_t h = 0; h < holes_.size(); ++h) {
+    for (const Binding& b : bindings) {
+      if (b.name == holes_[h]) {
+        slots[h].value = &b.value;
+        break;
+      }
+    }
+    if (slots[h].value == nullptr) panic("template hole `#" + holes_[h] + "` has no binding");
+  }
+  Expander(nodes_, holes_, slots, span).expand(0, static_cast<uint32_t>(nodes_.size()), out);
+}
+
+Ident ident(std::string_view text, Span span) {
+  if (text.size() > 2 && text.substr(0, 2) == "r#") {
+    return Ident(std::string(text.substr(2)), span, true);
+  }
+  return Ident(std::string(text), span);
+}
+
+}  // namespace syntax

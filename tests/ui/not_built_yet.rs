@@ -1,0 +1,9 @@
+// A well-formed definition. The error covers the whole definition: from its doc comment (the
+// derive sees it as `#[doc = "..."]`) to its closing brace.
+#[derive(korvu_derive::Serialize, korvu_derive::Deserialize)]
+/// A point on the plane.
+pub struct Point {
+    pub x: i32,
+    #[korvu(rename = "why")]
+    pub y: i32,
+}

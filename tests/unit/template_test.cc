@@ -1,0 +1,206 @@
+#include "syntax/template.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "syntax/lexer.h"
+#include "syntax/panic.h"
+
+namespace syntax {
+namespace {
+
+// One word per token: `I:x` / `R:x` (identifier / raw), `P:=a` / `P:=j` (alone / joint punct),
+// `L:text` (literal); groups as `(` ... `)`, `{` ... `}`, `[` ... `]`.
+void dump(const TokenStream& ts, std::string& out) {
+  for (const TokenTree& t : ts) {
+    if (!out.empty()) out += ' ';
+    if (const Group* g = t.group()) {
+      const char* delims[] = {"()", "{}", "[]", "<>"};
+      const char* d = delims[static_cast<int>(g->delimiter)];
+      std::string inner;
+      dump(g->stream, inner);
+      out += d[0] + inner + ' ' + d[1];
+    } else if (const Ident* i = t.ident()) {
+      out += (i->raw ? "R:" : "I:") + i->text;
+    } else if (const Punct* p = t.punct()) {
+      out += std::string("P:") + p->ch + (p->spacing == Spacing::Joint ? "j" : "a");
+    } else {
+      out += "L:" + t.literal()->text;
+    }
+  }
+}
+
+std::string dump(const TokenStream& ts) {
+  std::string out;
+  dump(ts, out);
+  return out;
+}
+
+TokenStream lexed(std::string_view src, uint32_t base = 0) {
+  Result<TokenStream> r = lex(src, base);
+  EXPECT_TRUE(r.ok()) << src;
+  return r ? *r : TokenStream();
+}
+
+// Every span at every depth, groups before their contents.
+void spans(const TokenStream& ts, std::vector<Span>& out) {
+  for (const TokenTree& t : ts) {
+    out.push_back(t.span());
+    if (const Group* g = t.group()) spans(g->stream, out);
+  }
+}
+std::vector<Span> spans(const TokenStream& ts) {
+  std::vector<Span> out;
+  spans(ts, out);
+  return out;
+}
+
+std::string panic_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Panic& p) {
+    return p.what();
+  }
+  return "<no panic>";
+}
+
+TEST(Template, PlainTokensKeepTheirLexedSpacingAndTakeTheCallSite) {
+  static const Template t("impl<'de> _korvu::de::Visitor<'de> for __V { fn f(&self) => a; } #[x]");
+  TokenStream out = t.expand();
+  EXPECT_EQ(dump(out), dump(lexed("impl<'de> _korvu::de::Visitor<'de> for __V "
+                                  "{ fn f(&self) => a; } #[x]")));
+  for (Span s : spans(out)) EXPECT_TRUE(s.is_call_site());
+  EXPECT_EQ(to_string(out),
+            "impl < 'de > _korvu :: de :: Visitor < 'de > for __V { fn f (& self) => a ; } # [x]");
+}
+
+TEST(Template, ExpandSpannedPutsOneSpanOnEveryTemplateTokenButNotOnHoles) {
+  static const Template t("let #x = (a::b, [#x]);");
+  TokenStream x = lexed("value", 100);
+  Span s = Span::range(7, 9);
+  TokenStream out = t.expand_spanned(s, {{"x", x}});
+  EXPECT_EQ(to_string(out), "let value = (a :: b , [value]) ;");
+  std::vector<Span> got = spans(out);
+  std::vector<Span> want = {s, Span::range(100, 105), s, s, s, s, s, s, s,
+                            s, Span::range(100, 105), s};
+  EXPECT_EQ(got, want);
+}
+
+TEST(Template, HolesTakeTokensNodesAndOptionals) {
+  static const Template t("f(#a, #b, #c, #d, #e)");
+  std::optional<Ident> absent;
+  std::optional<Ident> present = Ident("p", Span::range(1, 2));
+  TokenStream out = t.expand({{"a", lexed("x :: y")},
+                              {"b", Literal("1u8", Span::call_site())},
+                              {"c", absent},
+                              {"d", present},
+                              {"e", ident("r#type")}});
+  EXPECT_EQ(dump(out), "I:f (I:x P::j P::a I:y P:,a L:1u8 P:,a P:,a I:p P:,a R:type )");
+}
+
+TEST(Template, PunctBeforeHoleKeepsItsSpacing) {
+  // `&` is lexed joint before `#`; `=>` stays one operator before an interpolated body.
+  static const Template t("&#ty =>#body");
+  TokenStream out = t.expand({{"ty", lexed("T")}, {"body", lexed("x")}});
+  EXPECT_EQ(dump(out), "P:&j I:T P:=j P:>j I:x");
+}
+
+TEST(Template, RepetitionsWithAndWithoutSeparator) {
+  static const Template sep("[#(#x),*]");
+  static const Template bare("{ #(let #x = #y;)* }");
+  std::vector<TokenStream> none;
+  std::vector<TokenStream> one = {lexed("a")};
+  std::vector<TokenStream> three = {lexed("a"), lexed("b"), lexed("c")};
+  struct Case {
+    const std::vector<TokenStream>* xs;
+    std::string with_sep;
+  } cases[] = {{&none, "[ ]"}, {&one, "[I:a ]"}, {&three, "[I:a P:,a I:b P:,a I:c ]"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(dump(sep.expand({{"x", *c.xs}})), c.with_sep);
+  }
+  // The single-valued `#y` is repeated in every round; the separator is alone even though the
+  // `*` after it made the lexer call it joint.
+  EXPECT_EQ(to_string(bare.expand({{"x", three}, {"y", lexed("0")}})),
+            "{ let a = 0 ; let b = 0 ; let c = 0 ; }");
+  EXPECT_EQ(dump(sep.expand({{"x", three}})).find("P:,j"), std::string::npos);
+}
+
+TEST(Template, ListsInOneRepetitionAdvanceTogether) {
+  static const Template t("#(#k => #v,)* #(#k)|*");
+  std::vector<Ident> ks = {ident("a"), ident("b")};
+  std::vector<TokenStream> vs = {lexed("1"), lexed("2")};
+  EXPECT_EQ(to_string(t.expand({{"k", ks}, {"v", vs}})), "a => 1 , b => 2 , a | b");
+}
+
+TEST(Template, NestedRepetitionRepeatsTheInnerListInEveryOuterRound) {
+  static const Template t("#(#a { #(#b)* })*");
+  std::vector<TokenStream> as = {lexed("x"), lexed("y")};
+  std::vector<TokenStream> bs = {lexed("1"), lexed("2")};
+  EXPECT_EQ(to_string(t.expand({{"a", as}, {"b", bs}})), "x { 1 2 } y { 1 2 }");
+}
+
+TEST(Template, HashIsPlainUnlessANameOrARepetitionFollows) {
+  static const Template t("#[a] #![b] # 1 #{c} #");
+  TokenStream out = t.expand();
+  EXPECT_EQ(dump(out), dump(lexed("#[a] #![b] # 1 #{c} #")));
+}
+
+TEST(Template, ExpansionIsRepeatable) {
+  static const Template t("#x + #x");
+  EXPECT_EQ(to_string(t.expand({{"x", lexed("a")}})), "a + a");
+  EXPECT_EQ(to_string(t.expand({{"x", lexed("b")}})), "b + b");
+}
+
+TEST(Template, ExpandIntoAppends) {
+  static const Template t("#x;");
+  TokenStream out = lexed("start");
+  t.expand_into(out, Span::call_site(), {{"x", lexed("a")}});
+  t.expand_into(out, Span::call_site(), {{"x", lexed("b")}});
+  EXPECT_EQ(to_string(out), "start a ; b ;");
+}
+
+TEST(Template, ProgrammingErrorsPanic) {
+  std::vector<TokenStream> two = {lexed("a"), lexed("b")};
+  std::vector<TokenStream> three = {lexed("a"), lexed("b"), lexed("c")};
+  static const Template holes("#x #y");
+  static const Template zip("#(#x #y)*");
+  static const Template single("#(#x)*");
+  EXPECT_NE(panic_of([&] {
+              holes.expand({{"x", lexed("a")}});
+            }).find("`#y` has no binding"),
+            std::string::npos);
+  EXPECT_NE(panic_of([&] {
+              holes.expand({{"x", two}, {"y", lexed("a")}});
+            }).find("list outside a repetition"),
+            std::string::npos);
+  EXPECT_NE(panic_of([&] {
+              zip.expand({{"x", two}, {"y", three}});
+            }).find("different lengths"),
+            std::string::npos);
+  EXPECT_NE(panic_of([&] {
+              single.expand({{"x", lexed("a")}});
+            }).find("without a list hole"),
+            std::string::npos);
+  for (const char* bad : {"#(a)*", "#(#x)", "#(#x),", "f(", "\"open"}) {
+    EXPECT_NE(panic_of([&] { Template t(bad); }).find("malformed template"), std::string::npos)
+        << bad;
+  }
+}
+
+TEST(Template, IdentFromText) {
+  Ident raw = ident("r#match", Span::range(3, 4));
+  EXPECT_TRUE(raw.raw);
+  EXPECT_EQ(raw.text, "match");
+  EXPECT_EQ(raw.span, Span::range(3, 4));
+  Ident plain = ident("__field0");
+  EXPECT_FALSE(plain.raw);
+  EXPECT_EQ(plain.text, "__field0");
+  EXPECT_TRUE(plain.span.is_call_site());
+}
+
+}  // namespace
+}  // namespace syntax
