@@ -1,0 +1,387 @@
+//! A format that writes nothing and records every call made to it, with its arguments, so that a
+//! test can assert the exact sequence a value produces. It can be told to fail on one call, to
+//! show how an error travels out of a half-written value.
+//!
+//! A field, element or entry call is followed by the calls of its value; the name, index and
+//! length arguments are recorded as given.
+
+use std::fmt;
+
+use crate::ser::{
+    SerializeMap, SerializeStruct, SerializeStructVariant, SerializeTuple, SerializeTupleStruct,
+    SerializeTupleVariant,
+};
+use crate::{Serialize, Serializer};
+
+#[derive(Clone, Debug, PartialEq)]
+pub enum Call {
+    Bool(bool),
+    I8(i8),
+    I16(i16),
+    I32(i32),
+    I64(i64),
+    U8(u8),
+    U16(u16),
+    U32(u32),
+    U64(u64),
+    F64(f64),
+    Char(char),
+    Str(String),
+    None,
+    Some,
+    Unit,
+    UnitStruct(&'static str),
+    /// Type name, variant index, variant name.
+    UnitVariant(&'static str, u32, &'static str),
+    NewtypeStruct(&'static str),
+    NewtypeVariant(&'static str, u32, &'static str),
+    /// Length.
+    Tuple(usize),
+    TupleStruct(&'static str, usize),
+    TupleVariant(&'static str, u32, &'static str, usize),
+    Map(Option<usize>),
+    Struct(&'static str, usize),
+    StructVariant(&'static str, u32, &'static str, usize),
+    /// A value of a tuple, tuple struct or tuple variant.
+    Element,
+    /// A field of a struct or struct variant, by key.
+    Field(&'static str),
+    SkipField(&'static str),
+    /// A map entry, by key (the format takes only keys written as strings).
+    Entry(String),
+    End,
+}
+
+/// What the format fails with.
+#[derive(Clone, Debug, PartialEq)]
+pub struct Error(pub String);
+
+impl fmt::Display for Error {
+    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+        f.write_str(&self.0)
+    }
+}
+
+impl std::error::Error for Error {}
+
+impl crate::ser::Error for Error {
+    fn custom<T: fmt::Display>(msg: T) -> Self {
+        Error(msg.to_string())
+    }
+}
+
+/// The calls `value` makes, or the first error.
+pub fn calls<T: ?Sized + Serialize>(value: &T) -> Result<Vec<Call>, Error> {
+    let mut recorder = Recorder::default();
+    value.serialize(&mut recorder)?;
+    Ok(recorder.calls)
+}
+
+/// Serializes `value` with a format that fails on the first call equal to `fail_on`: the calls
+/// made before it, and the result.
+pub fn calls_failing_on<T: ?Sized + Serialize>(
+    value: &T,
+    fail_on: Call,
+) -> (Vec<Call>, Result<(), Error>) {
+    let mut recorder = Recorder {
+        calls: Vec::new(),
+        fail_on: Some(fail_on),
+    };
+    let result = value.serialize(&mut recorder);
+    (recorder.calls, result)
+}
+
+#[derive(Default)]
+pub struct Recorder {
+    calls: Vec<Call>,
+    fail_on: Option<Call>,
+}
+
+impl Recorder {
+    fn record(&mut self, call: Call) -> Result<(), Error> {
+        if self.fail_on.as_ref() == Some(&call) {
+            return Err(Error(format!("told to fail on {}", call)));
+        }
+        self.calls.push(call);
+        Ok(())
+    }
+
+    fn part<T: ?Sized + Serialize>(&mut self, call: Call, value: &T) -> Result<(), Error> {
+        self.record(call)?;
+        value.serialize(self)
+    }
+}
+
+impl<'a> Serializer for &'a mut Recorder {
+    type Ok = ();
+    type Error = Error;
+    type SerializeTuple = Self;
+    type SerializeTupleStruct = Self;
+    type SerializeTupleVariant = Self;
+    type SerializeMap = Self;
+    type SerializeStruct = Self;
+    type SerializeStructVariant = Self;
+
+    fn serialize_bool(self, v: bool) -> Result<(), Error> {
+        self.record(Call::Bool(v))
+    }
+    fn serialize_i8(self, v: i8) -> Result<(), Error> {
+        self.record(Call::I8(v))
+    }
+    fn serialize_i16(self, v: i16) -> Result<(), Error> {
+        self.record(Call::I16(v))
+    }
+    fn serialize_i32(self, v: i32) -> Result<(), Error> {
+        self.record(Call::I32(v))
+    }
+    fn serialize_i64(self, v: i64) -> Result<(), Error> {
+        self.record(Call::I64(v))
+    }
+    fn serialize_u8(self, v: u8) -> Result<(), Error> {
+        self.record(Call::U8(v))
+    }
+    fn serialize_u16(self, v: u16) -> Result<(), Error> {
+        self.record(Call::U16(v))
+    }
+    fn serialize_u32(self, v: u32) -> Result<(), Error> {
+        self.record(Call::U32(v))
+    }
+    fn serialize_u64(self, v: u64) -> Result<(), Error> {
+        self.record(Call::U64(v))
+    }
+    fn serialize_f64(self, v: f64) -> Result<(), Error> {
+        self.record(Call::F64(v))
+    }
+    fn serialize_char(self, v: char) -> Result<(), Error> {
+        self.record(Call::Char(v))
+    }
+    fn serialize_str(self, v: &str) -> Result<(), Error> {
+        self.record(Call::Str(v.to_owned()))
+    }
+    fn serialize_none(self) -> Result<(), Error> {
+        self.record(Call::None)
+    }
+    fn serialize_some<T: ?Sized + Serialize>(self, value: &T) -> Result<(), Error> {
+        self.part(Call::Some, value)
+    }
+    fn serialize_unit(self) -> Result<(), Error> {
+        self.record(Call::Unit)
+    }
+    fn serialize_unit_struct(self, name: &'static str) -> Result<(), Error> {
+        self.record(Call::UnitStruct(name))
+    }
+    fn serialize_unit_variant(
+        self,
+        name: &'static str,
+        index: u32,
+        variant: &'static str,
+    ) -> Result<(), Error> {
+        self.record(Call::UnitVariant(name, index, variant))
+    }
+    fn serialize_newtype_struct<T: ?Sized + Serialize>(
+        self,
+        name: &'static str,
+        value: &T,
+    ) -> Result<(), Error> {
+        self.part(Call::NewtypeStruct(name), value)
+    }
+    fn serialize_newtype_variant<T: ?Sized + Serialize>(
+        self,
+        name: &'static str,
+        index: u32,
+        variant: &'static str,
+        value: &T,
+    ) -> Result<(), Error> {
+        self.part(Call::NewtypeVariant(name, index, variant), value)
+    }
+    fn serialize_tuple(self, len: usize) -> Result<Self, Error> {
+        self.record(Call::Tuple(len))?;
+        Ok(self)
+    }
+    fn serialize_tuple_struct(self, name: &'static str, len: usize) -> Result<Self, Error> {
+        self.record(Call::TupleStruct(name, len))?;
+        Ok(self)
+    }
+    fn serialize_tuple_variant(
+        self,
+        name: &'static str,
+        index: u32,
+        variant: &'static str,
+        len: usize,
+    ) -> Result<Self, Error> {
+        self.record(Call::TupleVariant(name, index, variant, len))?;
+        Ok(self)
+    }
+    fn serialize_map(self, len: Option<usize>) -> Result<Self, Error> {
+        self.record(Call::Map(len))?;
+        Ok(self)
+    }
+    fn serialize_struct(self, name: &'static str, len: usize) -> Result<Self, Error> {
+        self.record(Call::Struct(name, len))?;
+        Ok(self)
+    }
+    fn serialize_struct_variant(
+        self,
+        name: &'static str,
+        index: u32,
+        variant: &'static str,
+        len: usize,
+    ) -> Result<Self, Error> {
+        self.record(Call::StructVariant(name, index, variant, len))?;
+        Ok(self)
+    }
+}
+
+/// The four tuple-like states: each value is an `Element`.
+macro_rules! elements {
+    ($($trait:ident :: $method:ident,)*) => {
+        $(impl<'a> $trait for &'a mut Recorder {
+            type Ok = ();
+            type Error = Error;
+            fn $method<T: ?Sized + Serialize>(&mut self, value: &T) -> Result<(), Error> {
+                self.part(Call::Element, value)
+            }
+            fn end(self) -> Result<(), Error> {
+                self.record(Call::End)
+            }
+        })*
+    };
+}
+
+elements! {
+    SerializeTuple::serialize_element,
+    SerializeTupleStruct::serialize_field,
+    SerializeTupleVariant::serialize_field,
+}
+
+/// The two struct-like states: each value is a `Field` by key, a skipped one a `SkipField`.
+macro_rules! fields {
+    ($($trait:ident,)*) => {
+        $(impl<'a> $trait for &'a mut Recorder {
+            type Ok = ();
+            type Error = Error;
+            fn serialize_field<T: ?Sized + Serialize>(
+                &mut self,
+                key: &'static str,
+                value: &T,
+            ) -> Result<(), Error> {
+                self.part(Call::Field(key), value)
+            }
+            fn skip_field(&mut self, key: &'static str) -> Result<(), Error> {
+                self.record(Call::SkipField(key))
+            }
+            fn end(self) -> Result<(), Error> {
+                self.record(Call::End)
+            }
+        })*
+    };
+}
+
+fields! {
+    SerializeStruct,
+    SerializeStructVariant,
+}
+
+impl<'a> SerializeMap for &'a mut Recorder {
+    type Ok = ();
+    type Error = Error;
+    fn serialize_entry<K: ?Sized + Serialize, V: ?Sized + Serialize>(
+        &mut self,
+        key: &K,
+        value: &V,
+    ) -> Result<(), Error> {
+        match calls(key)?.as_slice() {
+            [Call::Str(key)] => self.part(Call::Entry(key.clone()), value),
+            other => Err(Error(format!(
+                "the test format takes only string keys, not {:?}",
+                other
+            ))),
+        }
+    }
+    fn end(self) -> Result<(), Error> {
+        self.record(Call::End)
+    }
+}
+
+impl fmt::Display for Call {
+    /// The call as written in Rust, without the `serialize_` of its method: `struct("S", 2)`.
+    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+        match self {
+            Call::Bool(v) => write!(f, "bool({})", v),
+            Call::I8(v) => write!(f, "i8({})", v),
+            Call::I16(v) => write!(f, "i16({})", v),
+            Call::I32(v) => write!(f, "i32({})", v),
+            Call::I64(v) => write!(f, "i64({})", v),
+            Call::U8(v) => write!(f, "u8({})", v),
+            Call::U16(v) => write!(f, "u16({})", v),
+            Call::U32(v) => write!(f, "u32({})", v),
+            Call::U64(v) => write!(f, "u64({})", v),
+            Call::F64(v) => write!(f, "f64({:?})", v),
+            Call::Char(v) => write!(f, "char({:?})", v),
+            Call::Str(v) => write!(f, "str({:?})", v),
+            Call::None => f.write_str("none"),
+            Call::Some => f.write_str("some"),
+            Call::Unit => f.write_str("unit"),
+            Call::UnitStruct(n) => write!(f, "unit_struct({:?})", n),
+            Call::UnitVariant(n, i, v) => write!(f, "unit_variant({:?}, {}, {:?})", n, i, v),
+            Call::NewtypeStruct(n) => write!(f, "newtype_struct({:?})", n),
+            Call::NewtypeVariant(n, i, v) => write!(f, "newtype_variant({:?}, {}, {:?})", n, i, v),
+            Call::Tuple(len) => write!(f, "tuple({})", len),
+            Call::TupleStruct(n, len) => write!(f, "tuple_struct({:?}, {})", n, len),
+            Call::TupleVariant(n, i, v, len) => {
+                write!(f, "tuple_variant({:?}, {}, {:?}, {})", n, i, v, len)
+            }
+            Call::Map(len) => write!(f, "map({:?})", len),
+            Call::Struct(n, len) => write!(f, "struct({:?}, {})", n, len),
+            Call::StructVariant(n, i, v, len) => {
+                write!(f, "struct_variant({:?}, {}, {:?}, {})", n, i, v, len)
+            }
+            Call::Element => f.write_str("element"),
+            Call::Field(k) => write!(f, "field({:?})", k),
+            Call::SkipField(k) => write!(f, "skip_field({:?})", k),
+            Call::Entry(k) => write!(f, "entry({:?})", k),
+            Call::End => f.write_str("end"),
+        }
+    }
+}
+
+/// The calls as an indented listing: one part per line, its value after it on the same line,
+/// the parts of a compound value indented under its opening call.
+pub fn listing(calls: &[Call]) -> String {
+    let mut out = String::new();
+    let mut depth = 0usize;
+    let mut after_part = false;
+    for call in calls {
+        if let Call::End = call {
+            depth = depth.saturating_sub(1);
+        }
+        if after_part {
+            out.push(' ');
+        } else {
+            if !out.is_empty() {
+                out.push('\n');
+            }
+            out.push_str(&"    ".repeat(depth));
+        }
+        out.push_str(&call.to_string());
+        after_part = matches!(
+            call,
+            Call::Element
+                | Call::Field(_)
+                | Call::Entry(_)
+                | Call::Some
+                | Call::NewtypeStruct(_)
+                | Call::NewtypeVariant(..)
+        );
+        if let Call::Tuple(_)
+        | Call::TupleStruct(..)
+        | Call::TupleVariant(..)
+        | Call::Map(_)
+        | Call::Struct(..)
+        | Call::StructVariant(..) = call
+        {
+            depth += 1;
+        }
+    }
+    out
+}
