@@ -65,12 +65,17 @@ CodeFragment serialize_transparent(const ast::Container& cont, const Parameters&
   if (!field) syntax::unreachable();
   static const Template serialize_path("_korvu::Serialize::serialize");
   static const Template body("#path(& #slf . #member, __serializer)");
-  // The field is read in place: no packed copy, no `constrain`, no getter.
+  // A reference into a packed struct is refused by the compiler, so a packed field is copied
+  // out first, as the other bodies do.
+  static const Template packed_body("#path(&{ #slf . #member }, __serializer)");
+  // Otherwise the field is read in place: no `constrain`, no getter.
   TokenStream path = field->attrs.serialize_with()
                          ? syntax::tokens_of(*field->attrs.serialize_with())
                          : serialize_path.expand_spanned(field_span(*field));
-  return CodeFragment::block(body.expand(
-      {{"path", std::move(path)}, {"slf", params.self_ident}, {"member", field->member}}));
+  return CodeFragment::block(
+      (params.is_packed ? packed_body : body)
+          .expand(
+              {{"path", std::move(path)}, {"slf", params.self_ident}, {"member", field->member}}));
 }
 
 CodeFragment serialize_into(const Parameters& params, const syntax::Type& type_into) {

@@ -500,9 +500,12 @@ TEST(SerStructBody, Bodies) {
        "if !p(&self.f) { try!(_korvu::Serialize::serialize(& &self.f, "
        "_korvu::private::ser::FlatMapSerializer(&mut __korvu_state))); }"
        "_korvu::ser::SerializeMap::end(__korvu_state)"},
-      // Transparent reads the field in place: no `constrain`, no packed copy.
+      // Transparent reads the field in place: no `constrain`...
       {"#[korvu(transparent, remote = \"Other\")] struct S { a: A }", K::Block,
        "_korvu::Serialize::serialize(&__self.a, __serializer)"},
+      // ...except that a packed field is copied out: a reference into it does not compile.
+      {"#[repr(packed)] #[korvu(transparent)] struct S(u64);", K::Block,
+       "_korvu::Serialize::serialize(&{self.0}, __serializer)"},
       {"#[korvu(transparent)] struct S(#[korvu(serialize_with = \"w\")] A);", K::Block,
        "w(&self.0, __serializer)"},
       {"#[korvu(transparent)] struct S<T> { #[korvu(skip_serializing)] a: PhantomData<T>, b: T }",
