@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
-#include "src/bound.h"
 #include "src/ser/fields.h"
 #include "src/ser/variants.h"
 #include "syntax/literal.h"
@@ -21,42 +21,44 @@ using syntax::TokenStream;
 
 namespace {
 
-// The compiler gives one span per token, so "the field's definition" is pointed at by its first
-// printed token (the `#` of its first attribute, else its visibility or type).
-Span field_span(const ast::Field& field) {
-  return syntax::first_span(syntax::tokens_of(*field.original));
-}
-
-syntax::Ident positional_binding(size_t i) { return syntax::ident("__field" + std::to_string(i)); }
-
-syntax::Literal container_name(const attr::Container& cattrs) {
-  return syntax::lit_str(cattrs.name().serialize_name());
-}
-
 syntax::Literal variant_name(const ast::Variant& variant) {
   return syntax::lit_str(variant.attrs.name().serialize_name());
 }
 
 // The newtype field as a value: the arm's binding, or its own `serialize_with` wrapper.
 TokenStream newtype_value(const Parameters& params, const ast::Field& field) {
-  TokenStream binding = syntax::tokens_of(positional_binding(0));
-  if (const syntax::ExprPath* with = field.attrs.serialize_with()) {
-    return wrap_serialize_field_with(params, *field.ty, *with, binding);
-  }
-  return binding;
+  return wrap_if_serialize_with(params, field, arm_binding(field, 0));
 }
 
-// `{ let mut __struct = ...; <tag entry>; end }`: a unit variant under an internal or adjacent
-// tag is a struct holding only the tag.
-CodeFragment tag_only_struct(const ast::Variant& variant, const attr::Container& cattrs,
-                             const std::string& tag) {
+// The content entry of an adjacently tagged variant: `func` writes `value` under the content key.
+struct ContentEntry {
+  TokenStream func;
+  std::string key;
+  TokenStream value;
+};
+
+// `let mut __struct = ...; <tag entry>; [<content entry>;] end`: under an internal or adjacent
+// tag a unit variant is a struct holding only the tag, and an adjacently tagged variant with
+// content a struct of the tag and the content.
+CodeFragment tagged_struct(const ast::Variant& variant, const attr::Container& cattrs,
+                           const std::string& tag, std::optional<ContentEntry> content) {
   static const Template body(
-      "let mut __struct = try!(_korvu::Serializer::serialize_struct(__serializer, #name, 1));"
+      "let mut __struct = try!(_korvu::Serializer::serialize_struct(__serializer, #name, #len));"
       "try!(_korvu::ser::SerializeStruct::serialize_field(&mut __struct, #tag, #variant));"
+      "#content "
       "_korvu::ser::SerializeStruct::end(__struct)");
+  static const Template content_stmt("try!(#func(&mut __struct, #key, #value));");
+  TokenStream content_tokens;
+  if (content) {
+    content_tokens = content_stmt.expand({{"func", std::move(content->func)},
+                                          {"key", syntax::lit_str(content->key)},
+                                          {"value", std::move(content->value)}});
+  }
   return CodeFragment::block(body.expand({{"name", container_name(cattrs)},
+                                          {"len", syntax::lit_unsuffixed(content ? 2 : 1)},
                                           {"tag", syntax::lit_str(tag)},
-                                          {"variant", variant_name(variant)}}));
+                                          {"variant", variant_name(variant)},
+                                          {"content", std::move(content_tokens)}}));
 }
 
 // The variant written by its own `serialize_with` function, as a plain value.
@@ -68,62 +70,19 @@ CodeFragment serialize_with_value(const Parameters& params, const ast::Variant& 
 }
 
 // An adjacently tagged variant's content is any value, so the arm's bindings are carried into a
-// local type whose `serialize` writes `inner`: it names the bindings again from its `data`, so
-// `inner` reads them there unchanged.
+// local type whose `serialize` writes `inner`, and a reference to it is the content. Every field,
+// skipped ones too, is carried, so `inner` may leave some names unused.
 CodeFragment adjacently_tagged_wrapper(const Parameters& params, const ast::Variant& variant,
                                        const attr::Container& cattrs, const std::string& tag,
                                        const std::string& content, const CodeFragment& inner) {
-  static const Template body(
-      "struct __AdjacentlyTagged #wg #where_clause {"
-      "  data: ( #(&'__a #field_tys ,)* ),"
-      "  phantom: _korvu::export::PhantomData< #this #tg >,"
-      "}"
-      "impl #wig _korvu::Serialize for __AdjacentlyTagged #wtg #where_clause {"
-      "  fn serialize<__S>(&self, __serializer: __S) -> _korvu::export::Result<__S::Ok, __S::Error>"
-      "  where __S: _korvu::Serializer,"
-      "  {"
-      "    #[allow(unused_variables)]"
-      "    let ( #(#names ,)* ) = self.data;"
-      "    #inner"
-      "  }"
-      "}"
-      "let mut __struct = try!(_korvu::Serializer::serialize_struct(__serializer, #name, 2));"
-      "try!(_korvu::ser::SerializeStruct::serialize_field(&mut __struct, #tag, #variant));"
-      "try!(_korvu::ser::SerializeStruct::serialize_field(&mut __struct, #content,"
-      "  &__AdjacentlyTagged {"
-      "    data: ( #(#names ,)* ),"
-      "    phantom: _korvu::export::PhantomData::< #this #tg >,"
-      "  }));"
-      "_korvu::ser::SerializeStruct::end(__struct)");
-  std::vector<TokenStream> tys;
-  std::vector<TokenStream> names;
-  tys.reserve(variant.fields.size());
-  names.reserve(variant.fields.size());
-  for (size_t i = 0; i < variant.fields.size(); ++i) {
-    const ast::Field& field = variant.fields[i];
-    tys.push_back(syntax::tokens_of(*field.ty));
-    names.push_back(variant.shape == FieldsShape::Struct
-                        ? syntax::tokens_of(field.member)
-                        : syntax::tokens_of(positional_binding(i)));
-  }
-  const syntax::SplitGenerics split = syntax::split_for_impl(params.generics);
-  // `'__a` borrows the carried fields, so it is declared only when there is one.
-  const syntax::Generics wrapper_generics =
-      names.empty() ? params.generics : bound::with_lifetime_bound(params.generics, "'__a");
-  const syntax::SplitGenerics wrapper = syntax::split_for_impl(wrapper_generics);
-  return CodeFragment::block(body.expand({{"wg", wrapper_generics},
-                                          {"where_clause", split.where_clause},
-                                          {"field_tys", std::move(tys)},
-                                          {"this", params.value_path},
-                                          {"tg", split.type_generics},
-                                          {"wig", wrapper.impl_generics},
-                                          {"wtg", wrapper.type_generics},
-                                          {"names", std::move(names)},
-                                          {"inner", fragment::Stmts{inner}},
-                                          {"name", container_name(cattrs)},
-                                          {"tag", syntax::lit_str(tag)},
-                                          {"variant", variant_name(variant)},
-                                          {"content", syntax::lit_str(content)}}));
+  static const Template field_func("_korvu::ser::SerializeStruct::serialize_field");
+  CarriedBindings wrapper =
+      carry_bindings(params, syntax::ident("__AdjacentlyTagged"), variant.fields, true,
+                     syntax::tokens_of(fragment::Stmts{inner}));
+  CodeFragment body = tagged_struct(
+      variant, cattrs, tag, ContentEntry{field_func.expand(), content, std::move(wrapper.value)});
+  wrapper.items.extend(body.tokens);
+  return CodeFragment::block(std::move(wrapper.items));
 }
 
 }  // namespace
@@ -186,23 +145,17 @@ TokenStream serialize_variant(const Parameters& params, const ast::Variant& vari
     case FieldsShape::Newtype:
       pat = newtype.expand({{"this", params.value_path}, {"ident", variant.ident}});
       break;
-    case FieldsShape::Tuple: {
-      std::vector<TokenStream> names;
-      names.reserve(variant.fields.size());
-      for (size_t i = 0; i < variant.fields.size(); ++i) {
-        names.push_back(syntax::tokens_of(positional_binding(i)));
-      }
-      pat = tuple.expand(
-          {{"this", params.value_path}, {"ident", variant.ident}, {"names", std::move(names)}});
-      break;
-    }
+    case FieldsShape::Tuple:
     case FieldsShape::Struct: {
       std::vector<TokenStream> names;
       names.reserve(variant.fields.size());
-      for (const ast::Field& field : variant.fields)
-        names.push_back(syntax::tokens_of(field.member));
-      pat = named.expand(
-          {{"this", params.value_path}, {"ident", variant.ident}, {"names", std::move(names)}});
+      for (size_t pos = 0; pos < variant.fields.size(); ++pos) {
+        names.push_back(arm_binding(variant.fields[pos], pos));
+      }
+      pat = (variant.shape == FieldsShape::Tuple ? tuple : named)
+                .expand({{"this", params.value_path},
+                         {"ident", variant.ident},
+                         {"names", std::move(names)}});
       break;
     }
   }
@@ -292,7 +245,7 @@ CodeFragment serialize_internally_tagged_variant(const Parameters& params,
   }
   switch (effective_style(variant)) {
     case FieldsShape::Unit:
-      return tag_only_struct(variant, cattrs, tag);
+      return tagged_struct(variant, cattrs, tag, std::nullopt);
     case FieldsShape::Newtype: {
       static const Template func("_korvu::private::ser::serialize_tagged_newtype");
       static const Template body(
@@ -327,22 +280,14 @@ CodeFragment serialize_adjacently_tagged_variant(const Parameters& params,
   }
   switch (effective_style(variant)) {
     case FieldsShape::Unit:
-      return tag_only_struct(variant, cattrs, tag);
+      return tagged_struct(variant, cattrs, tag, std::nullopt);
     case FieldsShape::Newtype: {
       // One value needs no wrapper type: the binding is written as the content directly.
       static const Template func("_korvu::ser::SerializeStruct::serialize_field");
-      static const Template body(
-          "let mut __struct = try!(_korvu::Serializer::serialize_struct(__serializer, #name, 2));"
-          "try!(_korvu::ser::SerializeStruct::serialize_field(&mut __struct, #tag, #variant));"
-          "try!(#func(&mut __struct, #content, #value));"
-          "_korvu::ser::SerializeStruct::end(__struct)");
       const ast::Field& field = variant.fields.front();
-      return CodeFragment::block(body.expand({{"name", container_name(cattrs)},
-                                              {"tag", syntax::lit_str(tag)},
-                                              {"variant", variant_name(variant)},
-                                              {"func", func.expand_spanned(field_span(field))},
-                                              {"content", syntax::lit_str(content)},
-                                              {"value", newtype_value(params, field)}}));
+      return tagged_struct(variant, cattrs, tag,
+                           ContentEntry{func.expand_spanned(field_span(field)), content,
+                                        newtype_value(params, field)});
     }
     case FieldsShape::Tuple:
       return adjacently_tagged_wrapper(

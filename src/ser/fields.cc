@@ -17,30 +17,14 @@ using syntax::TokenStream;
 
 namespace {
 
-// The compiler gives one span per token, so "the field's definition" is pointed at by its first
-// printed token (the `#` of its first attribute, else its visibility, name or type).
-Span field_span(const ast::Field& field) {
-  return syntax::first_span(syntax::tokens_of(*field.original));
-}
-
 TokenStream tuple_index(uint32_t i) { return syntax::tokens_of(syntax::lit_unsuffixed(i)); }
 
-syntax::Ident positional_binding(uint32_t i) {
-  return syntax::ident("__field" + std::to_string(i));
-}
+syntax::Ident positional_binding(size_t i) { return syntax::ident("__field" + std::to_string(i)); }
 
 // `p(expr)`: the predicate sees the field itself, never the `serialize_with` wrapper.
 TokenStream skip_test(const syntax::ExprPath& predicate, const TokenStream& expr) {
   static const Template t("#p(#expr)");
   return t.expand({{"p", predicate}, {"expr", expr}});
-}
-
-TokenStream wrapped_if_serialize_with(const Parameters& params, const ast::Field& field,
-                                      TokenStream expr) {
-  if (const syntax::ExprPath* with = field.attrs.serialize_with()) {
-    return wrap_serialize_field_with(params, *field.ty, *with, expr);
-  }
-  return expr;
 }
 
 }  // namespace
@@ -105,7 +89,7 @@ std::vector<TokenStream> serialize_tuple_struct_visitor(const std::vector<ast::F
                                : get_member(params, field, tuple_index(i));
     std::optional<TokenStream> skip;
     if (const syntax::ExprPath* p = field.attrs.skip_serializing_if()) skip = skip_test(*p, expr);
-    expr = wrapped_if_serialize_with(params, field, std::move(expr));
+    expr = wrap_if_serialize_with(params, field, std::move(expr));
     TokenStream stmt = write.expand(
         {{"func", serialize_element(trait, field_span(field))}, {"expr", std::move(expr)}});
     if (skip) stmt = guarded.expand({{"skip", std::move(*skip)}, {"write", std::move(stmt)}});
@@ -134,7 +118,7 @@ std::vector<TokenStream> serialize_struct_visitor(const std::vector<ast::Field>&
     const syntax::Literal key = syntax::lit_str(field.attrs.name().serialize_name());
     std::optional<TokenStream> skip;
     if (const syntax::ExprPath* p = field.attrs.skip_serializing_if()) skip = skip_test(*p, expr);
-    expr = wrapped_if_serialize_with(params, field, std::move(expr));
+    expr = wrap_if_serialize_with(params, field, std::move(expr));
     TokenStream stmt = field.attrs.flatten()
                            ? flat_write.expand({{"ser", serialize_path.expand_spanned(span)},
                                                 {"expr", std::move(expr)}})
@@ -193,13 +177,9 @@ TokenStream wrap_serialize_variant_with(const Parameters& params,
   std::vector<TokenStream> exprs;
   tys.reserve(variant.fields.size());
   exprs.reserve(variant.fields.size());
-  for (const ast::Field& field : variant.fields) {
-    tys.push_back(field.ty);
-    if (const syntax::Ident* name = field.member.named()) {
-      exprs.push_back(syntax::tokens_of(*name));
-    } else {
-      exprs.push_back(syntax::tokens_of(positional_binding(field.member.unnamed()->value)));
-    }
+  for (size_t pos = 0; pos < variant.fields.size(); ++pos) {
+    tys.push_back(variant.fields[pos].ty);
+    exprs.push_back(arm_binding(variant.fields[pos], pos));
   }
   return wrap_serialize_with(params, serialize_with, tys, exprs);
 }
@@ -260,6 +240,105 @@ FieldsShape effective_style(const ast::Variant& variant) {
     return FieldsShape::Unit;
   }
   return variant.shape;
+}
+
+Span field_span(const ast::Field& field) {
+  return syntax::first_span(syntax::tokens_of(*field.original));
+}
+
+TokenStream arm_binding(const ast::Field& field, size_t pos) {
+  if (const syntax::Ident* name = field.member.named()) return syntax::tokens_of(*name);
+  return syntax::tokens_of(positional_binding(pos));
+}
+
+bool any_serialized(const std::vector<ast::Field>& fields) {
+  for (const ast::Field& f : fields) {
+    if (!f.attrs.skip_serializing()) return true;
+  }
+  return false;
+}
+
+syntax::Literal container_name(const attr::Container& cattrs) {
+  return syntax::lit_str(cattrs.name().serialize_name());
+}
+
+TokenStream wrap_if_serialize_with(const Parameters& params, const ast::Field& field,
+                                   TokenStream expr) {
+  if (const syntax::ExprPath* with = field.attrs.serialize_with()) {
+    return wrap_serialize_field_with(params, *field.ty, *with, expr);
+  }
+  return expr;
+}
+
+void append_length_terms(const std::vector<ast::Field>& fields,
+                         const std::function<TokenStream(const ast::Field&, size_t)>& expr_of,
+                         TokenStream& len) {
+  static const Template always("+ 1");
+  static const Template maybe("+ if #p(#expr) { 0 } else { 1 }");
+  for (size_t pos = 0; pos < fields.size(); ++pos) {
+    const ast::Field& field = fields[pos];
+    if (field.attrs.skip_serializing()) continue;
+    if (const syntax::ExprPath* p = field.attrs.skip_serializing_if()) {
+      maybe.expand_into(len, Span::call_site(), {{"p", *p}, {"expr", expr_of(field, pos)}});
+    } else {
+      always.expand_into(len, Span::call_site(), {});
+    }
+  }
+}
+
+CarriedBindings carry_bindings(const Parameters& params, const syntax::Ident& name,
+                               const std::vector<ast::Field>& fields, bool allow_unused,
+                               const TokenStream& body) {
+  static const Template items(
+      "struct #name #wg #where_clause {"
+      "  data: ( #(&'__a #field_tys ,)* ),"
+      "  phantom: _korvu::export::PhantomData< #this #tg >,"
+      "}"
+      "impl #wig _korvu::Serialize for #name #wtg #where_clause {"
+      "  fn serialize<__S>(&self, __serializer: __S) -> _korvu::export::Result<__S::Ok, __S::Error>"
+      "  where __S: _korvu::Serializer,"
+      "  {"
+      "    #allow"
+      "    let ( #(#names ,)* ) = self.data;"
+      "    #body"
+      "  }"
+      "}");
+  static const Template value(
+      "&#name {"
+      "  data: ( #(#names ,)* ),"
+      "  phantom: _korvu::export::PhantomData::< #this #tg >,"
+      "}");
+  static const Template allow_unused_variables("#[allow(unused_variables)]");
+  std::vector<TokenStream> tys;
+  std::vector<TokenStream> names;
+  tys.reserve(fields.size());
+  names.reserve(fields.size());
+  for (size_t pos = 0; pos < fields.size(); ++pos) {
+    tys.push_back(syntax::tokens_of(*fields[pos].ty));
+    names.push_back(arm_binding(fields[pos], pos));
+  }
+  const syntax::SplitGenerics split = syntax::split_for_impl(params.generics);
+  const syntax::Generics wrapper_generics =
+      names.empty() ? params.generics : bound::with_lifetime_bound(params.generics, "'__a");
+  const syntax::SplitGenerics wrapper = syntax::split_for_impl(wrapper_generics);
+  CarriedBindings out;
+  out.items =
+      items.expand({{"name", name},
+                    {"wg", wrapper_generics},
+                    {"where_clause", split.where_clause},
+                    {"field_tys", std::move(tys)},
+                    {"this", params.value_path},
+                    {"tg", split.type_generics},
+                    {"wig", wrapper.impl_generics},
+                    {"wtg", wrapper.type_generics},
+                    {"allow", allow_unused ? allow_unused_variables.expand() : TokenStream()},
+                    {"names", names},
+                    {"body", body}});
+  out.value = value.expand({{"name", name},
+                            {"names", std::move(names)},
+                            {"this", params.value_path},
+                            {"tg", split.type_generics}});
+  return out;
 }
 
 }  // namespace korvu::ser

@@ -2,6 +2,8 @@
 // into `__korvu_state`, the expression that reaches a field, and the `serialize_with` wrapper.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,5 +53,40 @@ syntax::TokenStream mut_if(bool flag);
 
 // A newtype variant whose one field is not serialized is written as a unit variant.
 internals::FieldsShape effective_style(const ast::Variant& variant);
+
+// ---- helpers shared by the struct and enum bodies ----
+
+// Where a write of one field points: the compiler gives one span per token, so the field's
+// definition is pointed at by its first printed token (the `#` of its first attribute, else its
+// visibility, name or type).
+syntax::Span field_span(const ast::Field& field);
+// The enum arm's binding of the field at `pos`: `__field{pos}` for an unnamed one, its own
+// identifier for a named one.
+syntax::TokenStream arm_binding(const ast::Field& field, size_t pos);
+bool any_serialized(const std::vector<ast::Field>& fields);
+// The container's serialize name, as a string literal.
+syntax::Literal container_name(const attr::Container& cattrs);
+// `expr`, or the field's `serialize_with` wrapper around it.
+syntax::TokenStream wrap_if_serialize_with(const Parameters& params, const ast::Field& field,
+                                           syntax::TokenStream expr);
+// Appends `+ 1` per serialized field, or `+ if p(x) { 0 } else { 1 }` for one its predicate may
+// skip: the length is summed at run time. `expr_of(field, pos)` is what the predicate reads.
+void append_length_terms(
+    const std::vector<ast::Field>& fields,
+    const std::function<syntax::TokenStream(const ast::Field&, size_t)>& expr_of,
+    syntax::TokenStream& len);
+
+// A local type that carries references to an enum arm's bindings into a `serialize` of its own:
+// `items` declares it and its impl, whose `serialize` names the bindings again from `data` (so
+// `body`, written for the arm, reads them unchanged) and then runs `body`; `value` is
+// `&name { data: (..), phantom: .. }` built from the arm's bindings. `'__a` is declared only when
+// there is a field to borrow.
+struct CarriedBindings {
+  syntax::TokenStream items;
+  syntax::TokenStream value;
+};
+CarriedBindings carry_bindings(const Parameters& params, const syntax::Ident& name,
+                               const std::vector<ast::Field>& fields, bool allow_unused,
+                               const syntax::TokenStream& body);
 
 }  // namespace korvu::ser

@@ -10,8 +10,7 @@ namespace korvu::ser {
 using internals::attr::IdentifierMode;
 
 Parameters::Parameters(const ast::Container& cont)
-    : self_ident(syntax::Ident(cont.attrs.remote() ? "__self" : "self",
-                               syntax::Span::call_site())),
+    : self_ident(syntax::Ident(cont.attrs.remote() ? "__self" : "self", syntax::Span::call_site())),
       value_path(cont.attrs.remote() ? *cont.attrs.remote() : syntax::Path::from_ident(cont.ident)),
       generics(build_generics(cont)),
       is_remote(cont.attrs.remote() != nullptr),

@@ -16,38 +16,10 @@ using syntax::TokenStream;
 
 namespace {
 
-Span field_span(const ast::Field& field) {
-  return syntax::first_span(syntax::tokens_of(*field.original));
-}
-
-syntax::Literal container_name(const attr::Container& cattrs) {
-  return syntax::lit_str(cattrs.name().serialize_name());
-}
-
-bool any_serialized(const std::vector<ast::Field>& fields) {
-  for (const ast::Field& f : fields) {
-    if (!f.attrs.skip_serializing()) return true;
-  }
-  return false;
-}
-
 // The tuple member `i`, at the call site.
-ast::Member tuple_member(uint32_t i) {
-  return ast::Member{ast::Member::Index{i, Span::call_site()}};
-}
-
-// `+ 1` for a field that is always written, `+ if p(x) { 0 } else { 1 }` for one its predicate
-// may skip; the generated code adds them up at run time.
-void append_len_term(const Parameters& params, const ast::Field& field, const TokenStream& member,
-                     TokenStream& len) {
-  static const Template always("+ 1");
-  static const Template maybe("+ if #p(#expr) { 0 } else { 1 }");
-  if (const syntax::ExprPath* p = field.attrs.skip_serializing_if()) {
-    maybe.expand_into(len, Span::call_site(),
-                      {{"p", *p}, {"expr", get_member(params, field, member)}});
-  } else {
-    always.expand_into(len, Span::call_site(), {});
-  }
+TokenStream tuple_member(size_t i) {
+  return syntax::tokens_of(
+      ast::Member{ast::Member::Index{static_cast<uint32_t>(i), Span::call_site()}});
 }
 
 }  // namespace
@@ -96,10 +68,8 @@ CodeFragment serialize_newtype_struct(const Parameters& params, const ast::Field
   static const Template func("_korvu::Serializer::serialize_newtype_struct");
   static const Template body("#func(__serializer, #name, #expr)");
   // A newtype always writes its field: its skip attributes are not consulted.
-  TokenStream expr = get_member(params, field, syntax::tokens_of(tuple_member(0)));
-  if (const syntax::ExprPath* with = field.attrs.serialize_with()) {
-    expr = wrap_serialize_field_with(params, *field.ty, *with, expr);
-  }
+  TokenStream expr =
+      wrap_if_serialize_with(params, field, get_member(params, field, tuple_member(0)));
   return CodeFragment::expr(body.expand({{"func", func.expand_spanned(field_span(field))},
                                          {"name", container_name(cattrs)},
                                          {"expr", std::move(expr)}}));
@@ -115,11 +85,12 @@ CodeFragment serialize_tuple_struct(const Parameters& params, const std::vector<
   std::vector<TokenStream> stmts =
       serialize_tuple_struct_visitor(fields, params, false, TupleTrait::SerializeTupleStruct);
   TokenStream len = syntax::tokens_of(syntax::lit_unsuffixed(0));
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].attrs.skip_serializing()) continue;
-    append_len_term(params, fields[i], syntax::tokens_of(tuple_member(static_cast<uint32_t>(i))),
-                    len);
-  }
+  append_length_terms(
+      fields,
+      [&](const ast::Field& field, size_t pos) {
+        return get_member(params, field, tuple_member(pos));
+      },
+      len);
   return CodeFragment::block(body.expand({{"mut_kw", mut_if(any_serialized(fields))},
                                           {"name", container_name(cattrs)},
                                           {"len", std::move(len)},
@@ -150,10 +121,12 @@ CodeFragment serialize_struct_as_struct(const Parameters& params,
       serialize_struct_visitor(fields, params, false, StructTrait::SerializeStruct);
   TokenStream tag_stmt = serialize_struct_tag_field(cattrs, StructTrait::SerializeStruct);
   TokenStream len = tag_count.expand({{"has_tag", syntax::lit_bool(!tag_stmt.empty())}});
-  for (const ast::Field& field : fields) {
-    if (field.attrs.skip_serializing()) continue;
-    append_len_term(params, field, syntax::tokens_of(field.member), len);
-  }
+  append_length_terms(
+      fields,
+      [&](const ast::Field& field, size_t) {
+        return get_member(params, field, syntax::tokens_of(field.member));
+      },
+      len);
   const bool is_mut = any_serialized(fields) || !tag_stmt.empty();
   return CodeFragment::block(body.expand({{"mut_kw", mut_if(is_mut)},
                                           {"name", container_name(cattrs)},

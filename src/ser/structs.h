@@ -15,8 +15,7 @@ CodeFragment serialize_into(const Parameters& params, const syntax::Type& type_i
 CodeFragment serialize_unit_struct(const attr::Container& cattrs);
 CodeFragment serialize_newtype_struct(const Parameters& params, const ast::Field& field,
                                       const attr::Container& cattrs);
-CodeFragment serialize_tuple_struct(const Parameters& params,
-                                    const std::vector<ast::Field>& fields,
+CodeFragment serialize_tuple_struct(const Parameters& params, const std::vector<ast::Field>& fields,
                                     const attr::Container& cattrs);
 CodeFragment serialize_struct(const Parameters& params, const std::vector<ast::Field>& fields,
                               const attr::Container& cattrs);

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "src/bound.h"
 #include "src/ser/fields.h"
 #include "syntax/literal.h"
 #include "syntax/print.h"
@@ -18,34 +17,10 @@ using syntax::TokenStream;
 
 namespace {
 
-bool any_serialized(const std::vector<ast::Field>& fields) {
-  for (const ast::Field& f : fields) {
-    if (!f.attrs.skip_serializing()) return true;
-  }
-  return false;
-}
-
-// The arm's binding of a field: `__field{i}` for an unnamed one, its identifier for a named one.
-TokenStream binding(const ast::Field& field, size_t pos) {
-  if (const syntax::Ident* name = field.member.named()) return syntax::tokens_of(*name);
-  return syntax::tokens_of(syntax::ident("__field" + std::to_string(pos)));
-}
-
-// `0 + 1 + if p(x) { 0 } else { 1 } ...`: summed at run time, so a field its predicate skips is
-// not counted.
+// `0 + 1 + if p(x) { 0 } else { 1 } ...`, where each predicate reads the arm's binding.
 TokenStream length(const std::vector<ast::Field>& fields) {
-  static const Template always("+ 1");
-  static const Template maybe("+ if #p(#field) { 0 } else { 1 }");
   TokenStream len = syntax::tokens_of(syntax::lit_unsuffixed(0));
-  for (size_t pos = 0; pos < fields.size(); ++pos) {
-    const ast::Field& field = fields[pos];
-    if (field.attrs.skip_serializing()) continue;
-    if (const syntax::ExprPath* p = field.attrs.skip_serializing_if()) {
-      maybe.expand_into(len, Span::call_site(), {{"p", *p}, {"field", binding(field, pos)}});
-    } else {
-      always.expand_into(len, Span::call_site(), {});
-    }
-  }
+  append_length_terms(fields, arm_binding, len);
   return len;
 }
 
@@ -148,27 +123,11 @@ CodeFragment serialize_struct_variant_with_flatten(StructVariantContext context,
       "#(#stmts)*"
       "_korvu::ser::SerializeMap::end(__korvu_state)");
   // A variant's value cannot be a map directly: the map is the one value of a newtype variant,
-  // written through a local type that carries the arm's bindings and names them again inside
-  // its own `serialize`, where the statements read them.
+  // written through a local type that carries the arm's bindings into its own `serialize`.
   static const Template external(
-      "struct __EnumFlatten #wg #where_clause {"
-      "  data: ( #(&'__a #field_tys ,)* ),"
-      "  phantom: _korvu::export::PhantomData< #this #tg >,"
-      "}"
-      "impl #wig _korvu::Serialize for __EnumFlatten #wtg #where_clause {"
-      "  fn serialize<__S>(&self, __serializer: __S) -> _korvu::export::Result<__S::Ok, __S::Error>"
-      "  where __S: _korvu::Serializer,"
-      "  {"
-      "    let ( #(#members ,)* ) = self.data;"
-      "    #map_body"
-      "  }"
-      "}"
+      "#items "
       "_korvu::Serializer::serialize_newtype_variant("
-      "  __serializer, #name, #variant_index, #variant_name,"
-      "  &__EnumFlatten {"
-      "    data: ( #(#members ,)* ),"
-      "    phantom: _korvu::export::PhantomData::< #this #tg >,"
-      "  })");
+      "  __serializer, #name, #variant_index, #variant_name, #value)");
   static const Template internal(
       "let mut __korvu_state = try!(_korvu::Serializer::serialize_map("
       "    __serializer, _korvu::export::None));"
@@ -188,30 +147,14 @@ CodeFragment serialize_struct_variant_with_flatten(StructVariantContext context,
   auto* ext = std::get_if<StructVariantContext::External>(&context.v);
   if (!ext) return CodeFragment::block(std::move(body));
 
-  const syntax::SplitGenerics split = syntax::split_for_impl(params.generics);
-  const syntax::Generics wrapper_generics = bound::with_lifetime_bound(params.generics, "'__a");
-  const syntax::SplitGenerics wrapper = syntax::split_for_impl(wrapper_generics);
-  std::vector<TokenStream> tys;
-  std::vector<TokenStream> members;
-  tys.reserve(fields.size());
-  members.reserve(fields.size());
-  for (const ast::Field& field : fields) {
-    tys.push_back(syntax::tokens_of(*field.ty));
-    members.push_back(syntax::tokens_of(field.member));
-  }
+  CarriedBindings wrapper =
+      carry_bindings(params, syntax::ident("__EnumFlatten"), fields, false, body);
   return CodeFragment::block(
-      external.expand({{"wg", wrapper_generics},
-                       {"where_clause", split.where_clause},
-                       {"field_tys", std::move(tys)},
-                       {"this", params.value_path},
-                       {"tg", split.type_generics},
-                       {"wig", wrapper.impl_generics},
-                       {"wtg", wrapper.type_generics},
-                       {"members", std::move(members)},
-                       {"map_body", std::move(body)},
+      external.expand({{"items", std::move(wrapper.items)},
                        {"name", syntax::lit_str(name)},
                        {"variant_index", syntax::lit_u32(ext->variant_index)},
-                       {"variant_name", syntax::lit_str(ext->variant_name)}}));
+                       {"variant_name", syntax::lit_str(ext->variant_name)},
+                       {"value", std::move(wrapper.value)}}));
 }
 
 }  // namespace korvu::ser

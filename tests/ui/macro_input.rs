@@ -1,6 +1,6 @@
-// Tokens a `macro_rules!` expansion hands over: a fragment arrives in an invisible group. With
-// raw identifiers, lifetimes, const generics and every kind of literal, nothing may be lost on
-// the way to the core and back: the error spans the definition inside the macro.
+// Tokens a `macro_rules!` expansion hands over: each fragment arrives in an invisible group. With
+// raw identifiers, lifetimes, const generics and every kind of literal around, nothing may be
+// lost on the way to the core and back: the generated code compiles.
 macro_rules! define {
     ($ty:ty, $len:expr) => {
         #[derive(korvu_derive::Serialize)]
@@ -15,4 +15,4 @@ macro_rules! define {
     };
 }
 
-define!(Vec<T>, 1 + 2);
+define!(Option<T>, 1 + 2);

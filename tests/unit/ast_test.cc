@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "src/internals/ungroup.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
+#include "tests/unit/expect_errors.h"
 
 namespace korvu::internals::ast {
 namespace {
@@ -18,20 +20,12 @@ namespace {
 // Owns the parsed input for as long as the model borrows it, so it is built in place.
 struct Model {
   explicit Model(std::string_view src, DeriveKind kind = DeriveKind::Serialize) {
-    auto tokens = syntax::lex(src);
-    if (!tokens) {
-      ADD_FAILURE() << "lex: " << tokens.error().to_string();
-      return;
-    }
-    auto parsed = syntax::parse_derive_input(*tokens);
-    if (!parsed) {
-      ADD_FAILURE() << "parse: " << parsed.error().to_string();
-      return;
-    }
+    std::optional<syntax::DeriveInput> parsed = testing::parse_input(src);
+    if (!parsed) return;
     input = std::move(*parsed);
     Ctxt cx;
     cont = Container::from_ast(cx, input, kind);
-    for (const syntax::Error& e : std::move(cx).check()) errors.push_back(e.to_string());
+    for (const syntax::ErrorMessage& m : testing::checked_messages(cx)) errors.push_back(m.text);
   }
   Model(const Model&) = delete;
 
@@ -189,9 +183,7 @@ syntax::Type grouped(syntax::Type inner) {
 
 TEST(Ast, PhantomDataSeenThroughInvisibleGroups) {
   // A `macro_rules!` expansion hands the field type over wrapped in invisible groups.
-  auto tokens = syntax::lex("#[korvu(transparent)] struct S { a: u8, b: PhantomData<T> }");
-  ASSERT_TRUE(tokens);
-  auto input = syntax::parse_derive_input(*tokens);
+  auto input = testing::parse_input("#[korvu(transparent)] struct S { a: u8, b: PhantomData<T> }");
   ASSERT_TRUE(input);
   syntax::Type& b = std::get<syntax::DataStruct>(input->data).fields.fields.items[1].ty;
   b = grouped(grouped(b));

@@ -16,30 +16,24 @@ namespace {
 using testing::ErrorText;
 using testing::kCallSite;
 
-std::vector<ErrorText> container_errors(std::string_view src) {
-  return testing::expect_errors(
-      src, [](const Ctxt& cx, const syntax::DeriveInput& item) { Container::from_ast(cx, item); });
+testing::Step container_step() {
+  return [](const Ctxt& cx, const syntax::DeriveInput& item) { Container::from_ast(cx, item); };
 }
 
-// The record built from `src`, failing the test when anything was recorded.
-Container container(std::string_view src) {
+// The record built from `src`, failing the test when other errors than `expected` were recorded.
+Container container(std::string_view src, const std::vector<ErrorText>& expected = {}) {
   Container c;
   std::vector<ErrorText> errs = testing::expect_errors(
       src,
       [&](const Ctxt& cx, const syntax::DeriveInput& item) { c = Container::from_ast(cx, item); });
-  EXPECT_EQ(errs, std::vector<ErrorText>{}) << src;
+  EXPECT_EQ(errs, expected) << src;
   return c;
 }
 
 std::string text(const auto& node) { return syntax::to_string(syntax::tokens_of(node)); }
 
-struct ErrorCase {
-  const char* src;
-  std::vector<ErrorText> errors;
-};
-
-void check_cases(const std::vector<ErrorCase>& cases) {
-  for (const ErrorCase& c : cases) EXPECT_EQ(container_errors(c.src), c.errors) << c.src;
+void check_cases(const std::vector<testing::ErrorCase>& cases) {
+  testing::expect_cases(cases, container_step());
 }
 
 TEST(ContainerAttrs, PlacementRules) {
@@ -134,18 +128,8 @@ TEST(ContainerAttrs, DuplicatesReportedOncePerSlot) {
   // Both messages of a repeated `rename = "..."` sit at the second `rename`.
   std::string src = "#[korvu(rename = \"a\")] #[korvu(rename = \"b\")] struct S;";
   uint32_t second = static_cast<uint32_t>(src.rfind("rename"));
-  EXPECT_EQ(testing::error_offsets(src,
-                                   [](const Ctxt& cx, const syntax::DeriveInput& item) {
-                                     Container::from_ast(cx, item);
-                                   }),
-            (std::vector<uint32_t>{second, second}));
-  Container c = [&] {
-    Container out;
-    testing::expect_errors(src, [&](const Ctxt& cx, const syntax::DeriveInput& item) {
-      out = Container::from_ast(cx, item);
-    });
-    return out;
-  }();
+  EXPECT_EQ(testing::error_offsets(src, container_step()), (std::vector<uint32_t>{second, second}));
+  Container c = container(src, {{dup_rename, "rename"}, {dup_rename, "rename"}});
   EXPECT_EQ(c.name().serialize_name(), "a");
   EXPECT_EQ(c.name().deserialize_name(), "a");
 }
@@ -303,12 +287,9 @@ TEST(ContainerAttrs, RenameRules) {
   EXPECT_EQ(c.rename_all_rules().deserialize, RenameRule::ScreamingKebabCase);
 
   // A refused side leaves only that side at its default.
-  Container partial;
-  testing::expect_errors(
+  Container partial = container(
       "#[korvu(rename_all(serialize = \"camelCase\", deserialize = \"camel\"))] struct S;",
-      [&](const Ctxt& cx, const syntax::DeriveInput& item) {
-        partial = Container::from_ast(cx, item);
-      });
+      {{"unknown rename rule for #[korvu(rename_all = \"camel\")]", "\"camel\""}});
   EXPECT_EQ(partial.rename_all_rules().serialize, RenameRule::CamelCase);
   EXPECT_EQ(partial.rename_all_rules().deserialize, RenameRule::None);
 }
@@ -356,21 +337,17 @@ TEST(ContainerAttrs, TagModes) {
   EXPECT_TRUE(container("#[korvu(untagged)] enum E { A }").tag().is_untagged());
 
   // A refused content leaves the tag alone; tuple variants do not undo the internal tag.
-  Container refused;
-  testing::expect_errors("#[korvu(tag = \"t\", content = \"c\")] struct S { a: u8 }",
-                         [&](const Ctxt& cx, const syntax::DeriveInput& item) {
-                           refused = Container::from_ast(cx, item);
-                         });
+  Container refused =
+      container("#[korvu(tag = \"t\", content = \"c\")] struct S { a: u8 }",
+                {{"#[korvu(content = \"...\")] can only be used on enums", "struct"}});
   ASSERT_NE(refused.tag().internal(), nullptr);
-  testing::expect_errors("#[korvu(tag = \"t\")] enum E { B(u8, u8) }",
-                         [&](const Ctxt& cx, const syntax::DeriveInput& item) {
-                           refused = Container::from_ast(cx, item);
-                         });
+  refused =
+      container("#[korvu(tag = \"t\")] enum E { B(u8, u8) }",
+                {{"#[korvu(tag = \"...\")] cannot be used with tuple variants", "B(u8, u8)"}});
   ASSERT_NE(refused.tag().internal(), nullptr);
-  testing::expect_errors("#[korvu(untagged, tag = \"t\")] enum E { A }",
-                         [&](const Ctxt& cx, const syntax::DeriveInput& item) {
-                           refused = Container::from_ast(cx, item);
-                         });
+  const std::string both = "enum cannot be both untagged and internally tagged";
+  refused = container("#[korvu(untagged, tag = \"t\")] enum E { A }",
+                      {{both, "untagged"}, {both, "tag"}});
   EXPECT_TRUE(refused.tag().is_external());
 }
 

@@ -84,13 +84,8 @@ syntax::Type grouped(syntax::Type inner) {
       syntax::TypeGroup{syntax::Span::call_site(), syntax::Box<syntax::Type>(inner)}};
 }
 
-struct ErrorCase {
-  const char* src;
-  std::vector<ErrorText> errors;
-};
-
-void check_cases(const std::vector<ErrorCase>& cases) {
-  for (const ErrorCase& c : cases) EXPECT_EQ(field_errors(c.src), c.errors) << c.src;
+void check_cases(const std::vector<testing::ErrorCase>& cases) {
+  testing::expect_cases(cases, field_step());
 }
 
 // ---- Type tests and lifetimes ----------------------------------------------------------------

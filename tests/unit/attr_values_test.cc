@@ -63,12 +63,7 @@ Words words(std::string src) {
 }
 
 std::vector<ErrorText> errors_of(Ctxt& cx, const std::string& src) {
-  std::vector<ErrorText> out;
-  for (const syntax::Error& e : std::move(cx).check()) {
-    const syntax::ErrorMessage& m = e.messages().front();
-    out.push_back({m.text, testing::covered_text(src, m.start, m.end)});
-  }
-  return out;
+  return testing::error_texts(testing::checked_messages(cx), src);
 }
 
 TEST(Slots, AttrFirstValueWinsAndEachRepeatIsReported) {

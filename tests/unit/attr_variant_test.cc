@@ -22,10 +22,12 @@ void parse_variants(const Ctxt& cx, const syntax::DeriveInput& item, std::vector
   }
 }
 
+testing::Step variant_step() {
+  return [](const Ctxt& cx, const syntax::DeriveInput& item) { parse_variants(cx, item, nullptr); };
+}
+
 std::vector<ErrorText> variant_errors(std::string_view src) {
-  return testing::expect_errors(src, [](const Ctxt& cx, const syntax::DeriveInput& item) {
-    parse_variants(cx, item, nullptr);
-  });
+  return testing::expect_errors(src, variant_step());
 }
 
 // The first variant's record of `src`, failing the test when other errors than `expected` were
@@ -47,10 +49,7 @@ std::string text(const auto& node) { return syntax::to_string(syntax::tokens_of(
 
 using Strings = std::vector<std::string>;
 
-struct ErrorCase {
-  const char* src;
-  std::vector<ErrorText> errors;
-};
+using testing::ErrorCase;
 
 TEST(VariantAttrs, KeywordsInTheWrongFormAndStrangers) {
   auto unknown = [](std::string name) { return "unknown korvu variant attribute `" + name + "`"; };
@@ -76,7 +75,7 @@ TEST(VariantAttrs, KeywordsInTheWrongFormAndStrangers) {
         {unknown("nope"), "nope"},
         {unknown("bad"), "bad"}}},
   };
-  for (const ErrorCase& c : cases) EXPECT_EQ(variant_errors(c.src), c.errors) << c.src;
+  testing::expect_cases(cases, variant_step());
 }
 
 TEST(VariantAttrs, BadValues) {
@@ -96,7 +95,7 @@ TEST(VariantAttrs, BadValues) {
        {{"malformed rename attribute, expected `rename(serialize = ..., deserialize = ...)`",
          "other = \"a\""}}},
   };
-  for (const ErrorCase& c : cases) EXPECT_EQ(variant_errors(c.src), c.errors) << c.src;
+  testing::expect_cases(cases, variant_step());
 
   // A refused rule leaves both sides without a rule.
   Variant v = variant("enum E { #[korvu(rename_all = \"Camel\")] V }", {{rule_msg, "\"Camel\""}});
@@ -117,7 +116,7 @@ TEST(VariantAttrs, BorrowOnlyOnNewtypeVariants) {
       // Any form is kept for the field, which judges it.
       {"enum E { #[korvu(borrow(x))] N(&'a str) }", {}},
   };
-  for (const ErrorCase& c : cases) EXPECT_EQ(variant_errors(c.src), c.errors) << c.src;
+  testing::expect_cases(cases, variant_step());
 
   Variant v = variant("enum E { #[korvu(borrow = \"'a\")] N(&'a str) }");
   ASSERT_NE(v.borrow(), nullptr);
@@ -165,10 +164,7 @@ TEST(VariantAttrs, Duplicates) {
       want.push_back({"duplicate korvu attribute `" + k + "`", c.at});
     }
     EXPECT_EQ(variant_errors(src), want) << src;
-    testing::Step step = [](const Ctxt& cx, const syntax::DeriveInput& item) {
-      parse_variants(cx, item, nullptr);
-    };
-    for (uint32_t offset : testing::error_offsets(src, step)) {
+    for (uint32_t offset : testing::error_offsets(src, variant_step())) {
       EXPECT_EQ(offset, src.rfind(c.at)) << src;
     }
   }

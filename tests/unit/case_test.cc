@@ -59,6 +59,9 @@ TEST(RenameRule, Variants) {
       // Upper case beyond Lu: a Roman numeral and a circled letter.
       {"XⅣ", R::SnakeCase, "x_Ⅳ"},
       {"XⒶ", R::KebabCase, "x-Ⓐ"},
+      // Capitals added in recent Unicode versions (a Cyrillic and a Latin one) split too.
+      {"XᲉy", R::SnakeCase, "x_Ᲊy"},
+      {"XꟋy", R::SnakeCase, "x_Ɤy"},
       // A non-ASCII small letter or a titlecase digraph does not start a word.
       {"FooéBar", R::SnakeCase, "fooé_bar"},
       {"FooǅBar", R::SnakeCase, "fooǅ_bar"},

@@ -4,50 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "src/internals/ast.h"
-#include "syntax/lexer.h"
-#include "syntax/parse.h"
+#include "tests/unit/expect_errors.h"
 
 namespace korvu::internals {
 namespace {
 
-struct Finding {
-  std::string message;
-  std::string covers;
-  friend bool operator==(const Finding&, const Finding&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Finding& f) {
-    return os << "{\"" << f.message << "\" at `" << f.covers << "`}";
-  }
-};
+using Finding = testing::ErrorText;
 
-// Every error that building the model of `src` records, in recording order. Each is shown with
-// the source text from its first message's start to its end.
+// Every error that building the model of `src` records, in recording order, each with the
+// source text it covers.
 std::vector<Finding> findings(std::string_view src, DeriveKind kind) {
-  auto tokens = syntax::lex(src);
-  if (!tokens) ADD_FAILURE() << "lex: " << tokens.error().to_string();
-  auto input = syntax::parse_derive_input(*tokens);
-  if (!input) {
-    ADD_FAILURE() << "parse: " << input.error().to_string();
-    return {};
-  }
-  Ctxt cx;
-  ast::Container::from_ast(cx, *input, kind);
-  std::vector<Finding> out;
-  for (const syntax::Error& e : std::move(cx).check()) {
-    const syntax::ErrorMessage& m = e.messages().front();
-    std::string covers = "<call site>";
-    if (!m.start.is_call_site() && !m.end.is_call_site() && m.start.lo <= m.end.hi &&
-        m.end.hi <= src.size()) {
-      covers = std::string(src.substr(m.start.lo, m.end.hi - m.start.lo));
-    }
-    out.push_back({e.to_string(), covers});
-  }
-  return out;
+  return testing::expect_errors(src, [kind](const Ctxt& cx, const syntax::DeriveInput& input) {
+    ast::Container::from_ast(cx, input, kind);
+  });
 }
 
 constexpr DeriveKind kSer = DeriveKind::Serialize;

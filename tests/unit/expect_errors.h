@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "src/internals/ctxt.h"
@@ -47,34 +49,52 @@ inline std::string covered_text(std::string_view source, syntax::Span span) {
 
 using Step = std::function<void(const internals::Ctxt&, const syntax::DeriveInput&)>;
 
-// Lexes and parses `source` as a derive input, runs `step` with a fresh Ctxt, checks it and
-// returns every recorded error in order (first message of each error). A definition that does
-// not lex or parse fails the test and gives no errors.
-inline std::vector<syntax::ErrorMessage> recorded_errors(std::string_view source,
-                                                         const Step& step) {
-  std::vector<syntax::ErrorMessage> out;
+// The derive input written in `source`. A definition that does not lex or parse fails the test
+// and gives nothing.
+inline std::optional<syntax::DeriveInput> parse_input(std::string_view source) {
   syntax::Result<syntax::TokenStream> tokens = syntax::lex(source);
   if (!tokens) {
     ADD_FAILURE() << "lex error: " << tokens.error().to_string() << "\n  in: " << source;
-    return out;
+    return std::nullopt;
   }
   syntax::Result<syntax::DeriveInput> input = syntax::parse_derive_input(*tokens);
   if (!input) {
     ADD_FAILURE() << "parse error: " << input.error().to_string() << "\n  in: " << source;
-    return out;
+    return std::nullopt;
   }
-  internals::Ctxt cx;
-  step(cx, *input);
+  return std::move(*input);
+}
+
+// Checks `cx` and gives the first message of every error it recorded, in order.
+inline std::vector<syntax::ErrorMessage> checked_messages(internals::Ctxt& cx) {
+  std::vector<syntax::ErrorMessage> out;
   for (const syntax::Error& err : std::move(cx).check()) out.push_back(err.messages().front());
   return out;
 }
 
-inline std::vector<ErrorText> expect_errors(std::string_view source, const Step& step) {
+// Each message with the text of `source` it covers.
+inline std::vector<ErrorText> error_texts(const std::vector<syntax::ErrorMessage>& messages,
+                                          std::string_view source) {
   std::vector<ErrorText> out;
-  for (const syntax::ErrorMessage& m : recorded_errors(source, step)) {
+  for (const syntax::ErrorMessage& m : messages) {
     out.push_back(ErrorText{m.text, covered_text(source, m.start, m.end)});
   }
   return out;
+}
+
+// Parses `source` as a derive input, runs `step` with a fresh Ctxt, checks it and returns every
+// recorded error in order (first message of each error).
+inline std::vector<syntax::ErrorMessage> recorded_errors(std::string_view source,
+                                                         const Step& step) {
+  std::optional<syntax::DeriveInput> input = parse_input(source);
+  if (!input) return {};
+  internals::Ctxt cx;
+  step(cx, *input);
+  return checked_messages(cx);
+}
+
+inline std::vector<ErrorText> expect_errors(std::string_view source, const Step& step) {
+  return error_texts(recorded_errors(source, step), source);
 }
 
 // Where each error starts: its byte offset in `source` (for telling repeated keywords apart).
@@ -82,6 +102,16 @@ inline std::vector<uint32_t> error_offsets(std::string_view source, const Step& 
   std::vector<uint32_t> out;
   for (const syntax::ErrorMessage& m : recorded_errors(source, step)) out.push_back(m.start.lo);
   return out;
+}
+
+// A definition and the errors a step records for it, in order.
+struct ErrorCase {
+  std::string src;
+  std::vector<ErrorText> errors;
+};
+
+inline void expect_cases(const std::vector<ErrorCase>& cases, const Step& step) {
+  for (const ErrorCase& c : cases) EXPECT_EQ(expect_errors(c.src, step), c.errors) << c.src;
 }
 
 }  // namespace korvu::testing

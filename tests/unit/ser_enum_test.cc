@@ -17,97 +17,21 @@
 #include "syntax/lexer.h"
 #include "syntax/panic.h"
 #include "syntax/parse.h"
+#include "tests/unit/ser_model.h"
 
 namespace korvu::ser {
 namespace {
 
 using syntax::TokenStream;
+using testing::covered_by;
+using testing::Model;
+using testing::panic_of;
+using testing::rust;
+using testing::text;
 
-// The model of one definition, with the parsed input it borrows kept alive beside it.
-struct Model {
-  explicit Model(std::string_view source, bool expect_clean = true) : src(source) {
-    auto tokens = syntax::lex(src);
-    if (!tokens) {
-      ADD_FAILURE() << "lex: " << tokens.error().to_string();
-      return;
-    }
-    auto parsed = syntax::parse_derive_input(*tokens);
-    if (!parsed) {
-      ADD_FAILURE() << "parse: " << parsed.error().to_string();
-      return;
-    }
-    input = std::move(*parsed);
-    internals::Ctxt cx;
-    cont = ast::Container::from_ast(cx, input, internals::DeriveKind::Serialize);
-    std::vector<syntax::Error> errors = std::move(cx).check();
-    if (expect_clean) {
-      for (const syntax::Error& e : errors) ADD_FAILURE() << src << ": " << e.to_string();
-    }
-    if (cont) params.emplace(*cont);
-  }
-  Model(const Model&) = delete;
-
-  const std::vector<ast::Variant>& variants() const { return *cont->data.variants(); }
-  const ast::Variant& variant(size_t i = 0) const { return variants()[i]; }
-  const attr::Container& cattrs() const { return cont->attrs; }
-  // The arm of variant `i`, with its index.
-  TokenStream arm(size_t i = 0) const {
-    return serialize_variant(*params, variant(i), static_cast<uint32_t>(i), cattrs());
-  }
-  std::string covered(syntax::Span s) const {
-    if (s.is_call_site()) return "<call site>";
-    return std::string(src.substr(s.lo, s.hi - s.lo));
-  }
-
-  std::string_view src;
-  syntax::DeriveInput input;
-  std::optional<ast::Container> cont;
-  std::optional<Parameters> params;
-};
-
-// Token text with every punctuation mark printed alone: generated and expected code are compared
-// token for token, whatever spacing the pieces were lexed with.
-void spaced(TokenStream& ts) {
-  for (syntax::TokenTree& t : ts) {
-    if (syntax::Group* g = t.group()) {
-      spaced(g->stream);
-    } else if (t.is_punct()) {
-      syntax::Punct p = *t.punct();
-      p.spacing = syntax::Spacing::Alone;
-      t = syntax::TokenTree(p);
-    }
-  }
-}
-std::string text(TokenStream ts) {
-  spaced(ts);
-  return syntax::to_string(ts);
-}
-std::string text(const CodeFragment& f) { return text(f.tokens); }
-std::string rust(std::string_view src) {
-  auto tokens = syntax::lex(src);
-  EXPECT_TRUE(tokens.ok()) << src;
-  return tokens ? text(*tokens) : "<lex error>";
-}
-
-std::string panic_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const syntax::Panic& p) {
-    return p.what();
-  }
-  return "<no panic>";
-}
-
-// What each token spelled `name` covers in the source, at any depth.
-void covered_by(const Model& m, const TokenStream& ts, std::string_view name,
-                std::vector<std::string>& out) {
-  for (const syntax::TokenTree& t : ts) {
-    if (const syntax::Group* g = t.group()) {
-      covered_by(m, g->stream, name, out);
-    } else if (const syntax::Ident* i = t.ident(); i && i->text == name) {
-      out.push_back(m.covered(i->span));
-    }
-  }
+// The arm of variant `i`, with its index.
+TokenStream arm_of(const Model& m, size_t i = 0) {
+  return serialize_variant(*m.params, m.variant(i), static_cast<uint32_t>(i), m.cattrs());
 }
 
 // ---- the match ------------------------------------------------------------------------------
@@ -161,7 +85,7 @@ TEST(SerEnumMatch, RemoteEnumMatchesTheRemotePath) {
   Model internal(
       "#[korvu(remote = \"other::Theirs\", tag = \"t\")]"
       "enum Mine { A(u8) }");
-  EXPECT_EQ(text(internal.arm()),
+  EXPECT_EQ(text(arm_of(internal)),
             rust("other::Theirs::A(ref __field0) => _korvu::private::ser::serialize_tagged_newtype("
                  "    __serializer, \"Theirs\", \"A\", \"t\", \"A\", __field0,),"));
 }
@@ -172,7 +96,7 @@ TEST(SerEnumMatch, PatternsBindEveryDeclaredField) {
       "T(A, #[korvu(skip_serializing)] B, C), "
       "S { a: A, #[korvu(skip_serializing)] b: B }, Z() }");
   auto pattern = [&](size_t i) {
-    TokenStream arm = m.arm(i);
+    TokenStream arm = arm_of(m, i);
     TokenStream pat;
     for (const syntax::TokenTree& t : arm) {
       if (const syntax::Punct* p = t.punct(); p && p->ch == '=') break;
@@ -193,11 +117,11 @@ struct ArmCase {
   const char* arm;
 };
 
-class SerEnumArm : public testing::TestWithParam<ArmCase> {};
+class SerEnumArm : public ::testing::TestWithParam<ArmCase> {};
 
 TEST_P(SerEnumArm, Generates) {
   Model m(GetParam().source);
-  EXPECT_EQ(text(m.arm()), rust(GetParam().arm)) << GetParam().source;
+  EXPECT_EQ(text(arm_of(m)), rust(GetParam().arm)) << GetParam().source;
 }
 
 // The `serialize_with` wrapper of a variant `V(u8)` under the container `E`, with `w`.
@@ -211,7 +135,7 @@ TEST_P(SerEnumArm, Generates) {
 
 INSTANTIATE_TEST_SUITE_P(
     Representations, SerEnumArm,
-    testing::Values(
+    ::testing::Values(
         // externally tagged
         ArmCase{"enum E { #[korvu(rename = \"v\")] V(u8) }",
                 "E::V(ref __field0) => _korvu::Serializer::serialize_newtype_variant("
@@ -315,7 +239,7 @@ TEST(SerEnumAdjacent, TupleVariantGoesThroughTheWrapper) {
   Model m(
       "#[korvu(tag = \"t\", content = \"c\")] enum E<T> { V(T, #[korvu(skip_serializing)] u8) }");
   EXPECT_EQ(
-      text(m.arm()),
+      text(arm_of(m)),
       rust(
           "E::V(ref __field0, ref __field1) => {"
           "  struct __AdjacentlyTagged<'__a, T: '__a> where T: _korvu::Serialize {"
@@ -377,7 +301,7 @@ std::string adjacent(std::string_view generics, std::string_view tys, std::strin
 
 TEST(SerEnumAdjacent, StructContentIsNamedAfterTheVariant) {
   Model m("#[korvu(tag = \"t\", content = \"c\")] enum E { V { a: A } }");
-  EXPECT_EQ(text(m.arm()),
+  EXPECT_EQ(text(arm_of(m)),
             rust("E::V { ref a } => " +
                  adjacent("<'__a>", "&'__a A,", "a,",
                           "let mut __korvu_state = try!(_korvu::Serializer::serialize_struct("
@@ -389,7 +313,7 @@ TEST(SerEnumAdjacent, StructContentIsNamedAfterTheVariant) {
 
 TEST(SerEnumAdjacent, SerializeWithOnAUnitVariantCarriesNothing) {
   Model m("#[korvu(tag = \"t\", content = \"c\")] enum E { #[korvu(serialize_with = \"w\")] V }");
-  EXPECT_EQ(text(m.arm()),
+  EXPECT_EQ(text(arm_of(m)),
             rust("E::V => " + adjacent("", "", "",
                                        "_korvu::Serialize::serialize({"
                                        "  struct __SerializeWith { values: (), "
@@ -418,7 +342,7 @@ TEST(SerEnumSpans, NewtypeCallsCarryTheFieldsSpan) {
   };
   for (const auto& c : cases) {
     Model m(c.source);
-    TokenStream arm = m.arm();
+    TokenStream arm = arm_of(m);
     std::vector<std::string> covered;
     covered_by(m, arm, c.call, covered);
     ASSERT_FALSE(covered.empty()) << c.source;
@@ -525,7 +449,7 @@ TEST(SerVariantBody, StructForms) {
 TEST(SerVariantBody, FlattenExternalWritesAMapInsideANewtypeVariant) {
   Model m("enum E<T> { A, V { a: A, #[korvu(flatten)] f: T } }");
   EXPECT_EQ(
-      text(m.arm(1)),
+      text(arm_of(m, 1)),
       rust("E::V { ref a, ref f } => {"
            "  struct __EnumFlatten<'__a, T: '__a> where T: _korvu::Serialize {"
            "    data: (&'__a A, &'__a T,),"
@@ -555,7 +479,7 @@ TEST(SerVariantBody, FlattenExternalWritesAMapInsideANewtypeVariant) {
 
 TEST(SerVariantBody, FlattenInternalAndUntagged) {
   Model internal("#[korvu(tag = \"t\")] enum E { V { #[korvu(flatten, skip_serializing)] f: F } }");
-  EXPECT_EQ(text(internal.arm()),
+  EXPECT_EQ(text(arm_of(internal)),
             rust("E::V { ref f } => {"
                  "  let mut __korvu_state = try!(_korvu::Serializer::serialize_map("
                  "      __serializer, _korvu::export::None));"
@@ -565,7 +489,7 @@ TEST(SerVariantBody, FlattenInternalAndUntagged) {
                  "}"));
 
   Model untagged("#[korvu(untagged)] enum E { V { #[korvu(flatten)] f: F } }");
-  EXPECT_EQ(text(untagged.arm()),
+  EXPECT_EQ(text(arm_of(untagged)),
             rust("E::V { ref f } => {"
                  "  let mut __korvu_state = try!(_korvu::Serializer::serialize_map("
                  "      __serializer, _korvu::export::None));"
@@ -577,7 +501,7 @@ TEST(SerVariantBody, FlattenInternalAndUntagged) {
   // The adjacent content is untagged, so it is the map body inside the wrapper.
   Model adjacent_map(
       "#[korvu(tag = \"t\", content = \"c\")] enum E { V { #[korvu(flatten)] f: F } }");
-  const std::string arm = text(adjacent_map.arm());
+  const std::string arm = text(arm_of(adjacent_map));
   EXPECT_NE(arm.find(rust("let (f,) = self.data; let mut __korvu_state = "
                           "try!(_korvu::Serializer::serialize_map(__serializer, "
                           "_korvu::export::None));")),

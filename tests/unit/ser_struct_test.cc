@@ -17,105 +17,17 @@
 #include "syntax/panic.h"
 #include "syntax/parse.h"
 #include "syntax/template.h"
+#include "tests/unit/ser_model.h"
 
 namespace korvu::ser {
 namespace {
 
 using syntax::TokenStream;
-
-// The model of one definition, with the parsed input it borrows kept alive beside it.
-struct Model {
-  explicit Model(std::string_view source, bool expect_clean = true) : src(source) {
-    auto tokens = syntax::lex(src);
-    if (!tokens) {
-      ADD_FAILURE() << "lex: " << tokens.error().to_string();
-      return;
-    }
-    auto parsed = syntax::parse_derive_input(*tokens);
-    if (!parsed) {
-      ADD_FAILURE() << "parse: " << parsed.error().to_string();
-      return;
-    }
-    input = std::move(*parsed);
-    internals::Ctxt cx;
-    cont = ast::Container::from_ast(cx, input, internals::DeriveKind::Serialize);
-    std::vector<syntax::Error> errors = std::move(cx).check();
-    if (expect_clean) {
-      for (const syntax::Error& e : errors) ADD_FAILURE() << src << ": " << e.to_string();
-    }
-    if (cont) params.emplace(*cont);
-  }
-  Model(const Model&) = delete;
-
-  const std::vector<ast::Field>& fields() const { return cont->data.struct_()->fields; }
-  const ast::Variant& variant(size_t i = 0) const { return (*cont->data.variants())[i]; }
-  const attr::Container& cattrs() const { return cont->attrs; }
-  std::string covered(syntax::Span s) const {
-    if (s.is_call_site()) return "<call site>";
-    return std::string(src.substr(s.lo, s.hi - s.lo));
-  }
-
-  std::string_view src;
-  syntax::DeriveInput input;
-  std::optional<ast::Container> cont;
-  std::optional<Parameters> params;
-};
-
-// Token text with every punctuation mark printed alone: generated and expected code are compared
-// token for token, whatever spacing the pieces were lexed with.
-void spaced(TokenStream& ts) {
-  for (syntax::TokenTree& t : ts) {
-    if (syntax::Group* g = t.group()) {
-      spaced(g->stream);
-    } else if (t.is_punct()) {
-      syntax::Punct p = *t.punct();
-      p.spacing = syntax::Spacing::Alone;
-      t = syntax::TokenTree(p);
-    }
-  }
-}
-std::string text(TokenStream ts) {
-  spaced(ts);
-  return syntax::to_string(ts);
-}
-std::string rust(std::string_view src) {
-  auto tokens = syntax::lex(src);
-  EXPECT_TRUE(tokens.ok()) << src;
-  return tokens ? text(*tokens) : "<lex error>";
-}
-std::string text(const std::vector<TokenStream>& stmts) {
-  TokenStream all;
-  for (const TokenStream& s : stmts) all.extend(s);
-  return text(all);
-}
-std::string text(const CodeFragment& f) { return text(f.tokens); }
-
-std::string panic_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const syntax::Panic& p) {
-    return p.what();
-  }
-  return "<no panic>";
-}
-
-// Every span of an identifier spelled `name`, at any depth.
-void spans_of(const TokenStream& ts, std::string_view name, std::vector<syntax::Span>& out) {
-  for (const syntax::TokenTree& t : ts) {
-    if (const syntax::Group* g = t.group()) {
-      spans_of(g->stream, name, out);
-    } else if (const syntax::Ident* i = t.ident(); i && i->text == name) {
-      out.push_back(i->span);
-    }
-  }
-}
-std::vector<std::string> covered_by(const Model& m, const TokenStream& ts, std::string_view name) {
-  std::vector<syntax::Span> spans;
-  spans_of(ts, name, spans);
-  std::vector<std::string> out;
-  for (syntax::Span s : spans) out.push_back(m.covered(s));
-  return out;
-}
+using testing::covered_by;
+using testing::Model;
+using testing::panic_of;
+using testing::rust;
+using testing::text;
 
 // ---- per-field statements -----------------------------------------------------------------
 

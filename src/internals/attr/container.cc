@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "src/internals/attr/common.h"
 #include "src/internals/attr/values.h"
 #include "syntax/literal.h"
 #include "syntax/parse.h"
@@ -35,8 +36,9 @@ void refuse_at_keyword(const Ctxt& cx, const syntax::DeriveInput& item, const st
   cx.error_spanned_by(item.keyword(), msg);
 }
 
-std::string unknown_rule_message(const std::string& rule) {
-  return "unknown rename rule for #[korvu(rename_all = " + syntax::debug_str(rule) + ")]";
+// `from`, `try_from`, `into`: a type set on `slot`.
+void read_type(const Ctxt& cx, Symbol keyword, const MetaForm& m, Attr<syntax::Type>& slot) {
+  if (auto ty = parse_lit_into_ty(cx, keyword, m.nv->lit)) slot.set(m.path, std::move(*ty));
 }
 
 bool is_plain_repr(const syntax::Path& path) {
@@ -85,10 +87,8 @@ Container Container::from_ast(const Ctxt& cx, const syntax::DeriveInput& item) {
   BoolAttr transparent(cx, TRANSPARENT);
   BoolAttr deny_unknown_fields(cx, DENY_UNKNOWN_FIELDS);
   Attr<Default> default_value(cx, DEFAULT);
-  Attr<RenameRule> rename_all_ser_rule(cx, RENAME_ALL);
-  Attr<RenameRule> rename_all_de_rule(cx, RENAME_ALL);
-  Attr<WherePredicates> ser_bound(cx, BOUND);
-  Attr<WherePredicates> de_bound(cx, BOUND);
+  SidedSlots<RenameRule> rename_all(cx, RENAME_ALL);
+  SidedSlots<WherePredicates> bounds(cx, BOUND);
   BoolAttr untagged(cx, UNTAGGED);
   Attr<std::string> internal_tag(cx, TAG);
   Attr<std::string> content(cx, CONTENT);
@@ -100,70 +100,35 @@ Container Container::from_ast(const Ctxt& cx, const syntax::DeriveInput& item) {
   BoolAttr variant_identifier(cx, VARIANT_IDENTIFIER);
   Attr<syntax::Path> korvu_path(cx, CRATE);
 
-  for (const syntax::NestedMeta& nested : collect_korvu_meta_items(cx, item.attrs)) {
-    if (const syntax::Lit* lit = nested.lit()) {
-      cx.error_spanned_by(*lit, "unexpected literal in korvu container attribute");
-      continue;
-    }
-    const syntax::Meta& meta = *nested.meta();
-    const syntax::Path& path = meta.path;
-    const syntax::MetaNameValue* nv = meta.name_value();
-    const syntax::MetaList* list = meta.list();
-    const bool word = meta.is_word();
-
-    if (nv && path == RENAME) {
+  auto apply = [&](const MetaForm& m) {
+    const syntax::Path& path = m.path;
+    if (m.nv && path == RENAME) {
       // `#[korvu(rename = "foo")]`
-      if (auto s = get_lit_str(cx, RENAME, nv->lit)) {
+      if (auto s = get_lit_str(cx, RENAME, m.nv->lit)) {
         ser_name.set(path, s->value());
         de_name.set(path, s->value());
       }
-    } else if (list && path == RENAME) {
+    } else if (m.list && path == RENAME) {
       // `#[korvu(rename(serialize = "foo", deserialize = "bar"))]`
-      if (auto names = get_renames(cx, RENAME, list->nested)) {
+      if (auto names = get_renames(cx, RENAME, m.list->nested)) {
         if (names->ser) ser_name.set(path, names->ser->value());
         if (names->de) de_name.set(path, names->de->value());
       }
-    } else if (nv && path == RENAME_ALL) {
-      // `#[korvu(rename_all = "camelCase")]`
-      if (auto s = get_lit_str(cx, RENAME_ALL, nv->lit)) {
-        if (std::optional<RenameRule> rule = parse_rename_rule(s->value())) {
-          rename_all_ser_rule.set(path, *rule);
-          rename_all_de_rule.set(path, *rule);
-        } else {
-          cx.error_spanned_by(s->token, unknown_rule_message(s->value()));
-        }
-      }
-    } else if (list && path == RENAME_ALL) {
-      // `#[korvu(rename_all(serialize = "...", deserialize = "..."))]`
-      if (auto names = get_renames(cx, RENAME_ALL, list->nested)) {
-        if (names->ser) {
-          if (std::optional<RenameRule> rule = parse_rename_rule(names->ser->value())) {
-            rename_all_ser_rule.set(path, *rule);
-          } else {
-            cx.error_spanned_by(names->ser->token, unknown_rule_message(names->ser->value()));
-          }
-        }
-        if (names->de) {
-          if (std::optional<RenameRule> rule = parse_rename_rule(names->de->value())) {
-            rename_all_de_rule.set(path, *rule);
-          } else {
-            cx.error_spanned_by(names->de->token, unknown_rule_message(names->de->value()));
-          }
-        }
-      }
-    } else if (word && path == TRANSPARENT) {
+    } else if ((m.nv || m.list) && path == RENAME_ALL) {
+      read_rename_all(cx, m, rename_all);
+    } else if (m.word && path == TRANSPARENT) {
       transparent.set_true(path);
-    } else if (word && path == DENY_UNKNOWN_FIELDS) {
+    } else if (m.word && path == DENY_UNKNOWN_FIELDS) {
       deny_unknown_fields.set_true(path);
-    } else if (word && path == DEFAULT) {
+    } else if (m.word && path == DEFAULT) {
       if (is_struct_with_named_fields(item)) {
         default_value.set(path, Default{Default::TypeDefault{}});
       } else {
         refuse_at_fields_or_keyword(
             cx, item, "#[korvu(default)] can only be used on structs with named fields");
       }
-    } else if (nv && path == DEFAULT) {
-      if (auto expr = parse_lit_into_expr_path(cx, DEFAULT, nv->lit)) {
+    } else if (m.nv && path == DEFAULT) {
+      if (auto expr = parse_lit_into_expr_path(cx, DEFAULT, m.nv->lit)) {
         if (is_struct_with_named_fields(item)) {
           default_value.set(path, Default{Default::Path{std::move(*expr)}});
         } else {
@@ -172,26 +137,16 @@ Container Container::from_ast(const Ctxt& cx, const syntax::DeriveInput& item) {
               "#[korvu(default = \"...\")] can only be used on structs with named fields");
         }
       }
-    } else if (nv && path == BOUND) {
-      // `#[korvu(bound = "T: SomeBound")]`
-      if (auto preds = parse_lit_into_where(cx, BOUND, BOUND, nv->lit)) {
-        ser_bound.set(path, *preds);
-        de_bound.set(path, std::move(*preds));
-      }
-    } else if (list && path == BOUND) {
-      // `#[korvu(bound(serialize = "...", deserialize = "..."))]`
-      if (auto preds = get_where_predicates(cx, list->nested)) {
-        ser_bound.set_opt(path, std::move(preds->ser));
-        de_bound.set_opt(path, std::move(preds->de));
-      }
-    } else if (word && path == UNTAGGED) {
+    } else if ((m.nv || m.list) && path == BOUND) {
+      read_bound(cx, m, bounds);
+    } else if (m.word && path == UNTAGGED) {
       if (is_enum(item)) {
         untagged.set_true(path);
       } else {
         refuse_at_keyword(cx, item, "#[korvu(untagged)] can only be used on enums");
       }
-    } else if (nv && path == TAG) {
-      if (auto s = get_lit_str(cx, TAG, nv->lit)) {
+    } else if (m.nv && path == TAG) {
+      if (auto s = get_lit_str(cx, TAG, m.nv->lit)) {
         if (is_enum(item) || is_struct_with_named_fields(item)) {
           internal_tag.set(path, s->value());
         } else {
@@ -200,24 +155,22 @@ Container Container::from_ast(const Ctxt& cx, const syntax::DeriveInput& item) {
               "#[korvu(tag = \"...\")] can only be used on enums and structs with named fields");
         }
       }
-    } else if (nv && path == CONTENT) {
-      if (auto s = get_lit_str(cx, CONTENT, nv->lit)) {
+    } else if (m.nv && path == CONTENT) {
+      if (auto s = get_lit_str(cx, CONTENT, m.nv->lit)) {
         if (is_enum(item)) {
           content.set(path, s->value());
         } else {
           refuse_at_keyword(cx, item, "#[korvu(content = \"...\")] can only be used on enums");
         }
       }
-    } else if (nv && path == FROM) {
-      if (auto ty = parse_lit_into_ty(cx, FROM, nv->lit)) type_from.set(path, std::move(*ty));
-    } else if (nv && path == TRY_FROM) {
-      if (auto ty = parse_lit_into_ty(cx, TRY_FROM, nv->lit)) {
-        type_try_from.set(path, std::move(*ty));
-      }
-    } else if (nv && path == INTO) {
-      if (auto ty = parse_lit_into_ty(cx, INTO, nv->lit)) type_into.set(path, std::move(*ty));
-    } else if (nv && path == REMOTE) {
-      if (auto p = parse_lit_into_path(cx, REMOTE, nv->lit)) {
+    } else if (m.nv && path == FROM) {
+      read_type(cx, FROM, m, type_from);
+    } else if (m.nv && path == TRY_FROM) {
+      read_type(cx, TRY_FROM, m, type_try_from);
+    } else if (m.nv && path == INTO) {
+      read_type(cx, INTO, m, type_into);
+    } else if (m.nv && path == REMOTE) {
+      if (auto p = parse_lit_into_path(cx, REMOTE, m.nv->lit)) {
         if (is_primitive_path(*p, "Self")) {
           syntax::Path self_path;
           self_path.segments.items.push_back(syntax::PathSegment{item.ident, {}});
@@ -226,26 +179,27 @@ Container Container::from_ast(const Ctxt& cx, const syntax::DeriveInput& item) {
           remote.set(path, std::move(*p));
         }
       }
-    } else if (word && path == FIELD_IDENTIFIER) {
+    } else if (m.word && path == FIELD_IDENTIFIER) {
       field_identifier.set_true(path);
-    } else if (word && path == VARIANT_IDENTIFIER) {
+    } else if (m.word && path == VARIANT_IDENTIFIER) {
       variant_identifier.set_true(path);
-    } else if (nv && path == CRATE) {
-      if (auto p = parse_lit_into_path(cx, CRATE, nv->lit)) korvu_path.set(path, std::move(*p));
+    } else if (m.nv && path == CRATE) {
+      if (auto p = parse_lit_into_path(cx, CRATE, m.nv->lit)) korvu_path.set(path, std::move(*p));
     } else {
-      cx.error_spanned_by(path, "unknown korvu container attribute `" + meta_path_text(path) + "`");
+      return false;
     }
-  }
+    return true;
+  };
+  for_each_meta(cx, collect_korvu_meta_items(cx, item.attrs), "container", apply);
 
   Container c;
   c.name_ = name_from_attrs(unraw(item.ident), std::move(ser_name), std::move(de_name));
   c.transparent_ = transparent.get();
   c.deny_unknown_fields_ = deny_unknown_fields.get();
   if (std::optional<Default> d = default_value.get()) c.default_value_ = std::move(*d);
-  c.rename_all_rules_.serialize = rename_all_ser_rule.get().value_or(RenameRule::None);
-  c.rename_all_rules_.deserialize = rename_all_de_rule.get().value_or(RenameRule::None);
-  c.ser_bound_ = ser_bound.get();
-  c.de_bound_ = de_bound.get();
+  c.rename_all_rules_ = take_rename_all_rules(rename_all);
+  c.ser_bound_ = bounds.ser.get();
+  c.de_bound_ = bounds.de.get();
   c.tag_ = decide_tag(cx, item, std::move(untagged), std::move(internal_tag), std::move(content));
   c.type_from_ = type_from.get();
   c.type_try_from_ = type_try_from.get();

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "src/internals/case.h"
 
 namespace korvu::internals::attr {
 
@@ -32,9 +36,13 @@ class Name {
     return out;
   }
 
-  // Renaming by case rules rewrites only the names no attribute set.
-  void set_serialize_name(std::string n) { serialize_name_ = std::move(n); }
-  void set_deserialize_name(std::string n) { deserialize_name_ = std::move(n); }
+  // Renaming by case rules rewrites only the names no attribute set, each side with its own
+  // rule; `apply` is the conversion for the kind of name (variant or field).
+  void rename_by_rules(const RenameAllRules& rules,
+                       std::string (*apply)(RenameRule, std::string_view)) {
+    if (!serialize_explicit_) serialize_name_ = apply(rules.serialize, serialize_name_);
+    if (!deserialize_explicit_) deserialize_name_ = apply(rules.deserialize, deserialize_name_);
+  }
 
  private:
   std::string serialize_name_;

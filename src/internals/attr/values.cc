@@ -63,27 +63,42 @@ std::optional<syntax::LitStr> get_lit_str2(const Ctxt& cx, Symbol keyword, Symbo
 
 namespace {
 
-std::optional<syntax::LitStr> read_lit_str(const Ctxt& cx, Symbol keyword, Symbol item_keyword,
-                                           const syntax::Lit& lit) {
-  return get_lit_str2(cx, keyword, item_keyword, lit);
+// At most one value on each side; a repeated side is reported (the serialize side first, and
+// then the deserialize side is not looked at).
+template <class T>
+std::optional<SerAndDe<std::optional<T>>> at_most_one_each(SerAndDe<VecAttr<T>> slots) {
+  std::optional<std::optional<T>> ser = slots.ser.at_most_one();
+  if (!ser) return std::nullopt;
+  std::optional<std::optional<T>> de = slots.de.at_most_one();
+  if (!de) return std::nullopt;
+  return SerAndDe<std::optional<T>>{std::move(*ser), std::move(*de)};
+}
+
+// A path or a path expression read from the literal; any parse error is reported the same way.
+template <class T>
+std::optional<T> parse_lit_into_some_path(const Ctxt& cx, Symbol keyword, const syntax::Lit& lit) {
+  std::optional<syntax::LitStr> s = get_lit_str(cx, keyword, lit);
+  if (!s) return std::nullopt;
+  syntax::Result<T> path = parse_lit_str<T>(*s);
+  if (!path) {
+    cx.error_spanned_by(lit, "failed to parse path: " + syntax::debug_str(s->value()));
+    return std::nullopt;
+  }
+  return std::move(path).value();
 }
 
 }  // namespace
 
 std::optional<SerAndDe<std::optional<syntax::LitStr>>> get_renames(
     const Ctxt& cx, Symbol keyword, const syntax::Punctuated<syntax::NestedMeta>& items) {
-  auto slots = get_ser_and_de<syntax::LitStr>(cx, keyword, items, read_lit_str);
+  auto slots = get_ser_and_de<syntax::LitStr>(cx, keyword, items, get_lit_str2);
   if (!slots) return std::nullopt;
-  std::optional<std::optional<syntax::LitStr>> ser = slots->ser.at_most_one();
-  if (!ser) return std::nullopt;
-  std::optional<std::optional<syntax::LitStr>> de = slots->de.at_most_one();
-  if (!de) return std::nullopt;
-  return SerAndDe<std::optional<syntax::LitStr>>{std::move(*ser), std::move(*de)};
+  return at_most_one_each(std::move(*slots));
 }
 
 std::optional<SerAndDe<std::optional<syntax::LitStr>, std::vector<syntax::LitStr>>>
 get_multiple_renames(const Ctxt& cx, const syntax::Punctuated<syntax::NestedMeta>& items) {
-  auto slots = get_ser_and_de<syntax::LitStr>(cx, RENAME, items, read_lit_str);
+  auto slots = get_ser_and_de<syntax::LitStr>(cx, RENAME, items, get_lit_str2);
   if (!slots) return std::nullopt;
   std::optional<std::optional<syntax::LitStr>> ser = slots->ser.at_most_one();
   if (!ser) return std::nullopt;
@@ -95,35 +110,17 @@ std::optional<SerAndDe<std::optional<WherePredicateList>>> get_where_predicates(
     const Ctxt& cx, const syntax::Punctuated<syntax::NestedMeta>& items) {
   auto slots = get_ser_and_de<WherePredicateList>(cx, BOUND, items, parse_lit_into_where);
   if (!slots) return std::nullopt;
-  std::optional<std::optional<WherePredicateList>> ser = slots->ser.at_most_one();
-  if (!ser) return std::nullopt;
-  std::optional<std::optional<WherePredicateList>> de = slots->de.at_most_one();
-  if (!de) return std::nullopt;
-  return SerAndDe<std::optional<WherePredicateList>>{std::move(*ser), std::move(*de)};
+  return at_most_one_each(std::move(*slots));
 }
 
 std::optional<syntax::Path> parse_lit_into_path(const Ctxt& cx, Symbol keyword,
                                                 const syntax::Lit& lit) {
-  std::optional<syntax::LitStr> s = get_lit_str(cx, keyword, lit);
-  if (!s) return std::nullopt;
-  syntax::Result<syntax::Path> path = parse_lit_str<syntax::Path>(*s);
-  if (!path) {
-    cx.error_spanned_by(lit, "failed to parse path: " + syntax::debug_str(s->value()));
-    return std::nullopt;
-  }
-  return std::move(path).value();
+  return parse_lit_into_some_path<syntax::Path>(cx, keyword, lit);
 }
 
 std::optional<syntax::ExprPath> parse_lit_into_expr_path(const Ctxt& cx, Symbol keyword,
                                                          const syntax::Lit& lit) {
-  std::optional<syntax::LitStr> s = get_lit_str(cx, keyword, lit);
-  if (!s) return std::nullopt;
-  syntax::Result<syntax::ExprPath> path = parse_lit_str<syntax::ExprPath>(*s);
-  if (!path) {
-    cx.error_spanned_by(lit, "failed to parse path: " + syntax::debug_str(s->value()));
-    return std::nullopt;
-  }
-  return std::move(path).value();
+  return parse_lit_into_some_path<syntax::ExprPath>(cx, keyword, lit);
 }
 
 std::optional<WherePredicateList> parse_lit_into_where(const Ctxt& cx, Symbol keyword,

@@ -61,18 +61,42 @@ pub mod ser {
     /// `self.$cannot("<kind>")`.
     macro_rules! refuse {
         ($cannot:ident; $ok:ty, $err:ty) => {
-            fn serialize_bool(self, _: bool) -> Result<$ok, $err> { Err(self.$cannot("a bool")) }
-            fn serialize_i8(self, _: i8) -> Result<$ok, $err> { Err(self.$cannot("an i8")) }
-            fn serialize_i16(self, _: i16) -> Result<$ok, $err> { Err(self.$cannot("an i16")) }
-            fn serialize_i32(self, _: i32) -> Result<$ok, $err> { Err(self.$cannot("an i32")) }
-            fn serialize_i64(self, _: i64) -> Result<$ok, $err> { Err(self.$cannot("an i64")) }
-            fn serialize_u8(self, _: u8) -> Result<$ok, $err> { Err(self.$cannot("a u8")) }
-            fn serialize_u16(self, _: u16) -> Result<$ok, $err> { Err(self.$cannot("a u16")) }
-            fn serialize_u32(self, _: u32) -> Result<$ok, $err> { Err(self.$cannot("a u32")) }
-            fn serialize_u64(self, _: u64) -> Result<$ok, $err> { Err(self.$cannot("a u64")) }
-            fn serialize_f64(self, _: f64) -> Result<$ok, $err> { Err(self.$cannot("an f64")) }
-            fn serialize_char(self, _: char) -> Result<$ok, $err> { Err(self.$cannot("a char")) }
-            fn serialize_str(self, _: &str) -> Result<$ok, $err> { Err(self.$cannot("a string")) }
+            fn serialize_bool(self, _: bool) -> Result<$ok, $err> {
+                Err(self.$cannot("a bool"))
+            }
+            fn serialize_i8(self, _: i8) -> Result<$ok, $err> {
+                Err(self.$cannot("an i8"))
+            }
+            fn serialize_i16(self, _: i16) -> Result<$ok, $err> {
+                Err(self.$cannot("an i16"))
+            }
+            fn serialize_i32(self, _: i32) -> Result<$ok, $err> {
+                Err(self.$cannot("an i32"))
+            }
+            fn serialize_i64(self, _: i64) -> Result<$ok, $err> {
+                Err(self.$cannot("an i64"))
+            }
+            fn serialize_u8(self, _: u8) -> Result<$ok, $err> {
+                Err(self.$cannot("a u8"))
+            }
+            fn serialize_u16(self, _: u16) -> Result<$ok, $err> {
+                Err(self.$cannot("a u16"))
+            }
+            fn serialize_u32(self, _: u32) -> Result<$ok, $err> {
+                Err(self.$cannot("a u32"))
+            }
+            fn serialize_u64(self, _: u64) -> Result<$ok, $err> {
+                Err(self.$cannot("a u64"))
+            }
+            fn serialize_f64(self, _: f64) -> Result<$ok, $err> {
+                Err(self.$cannot("an f64"))
+            }
+            fn serialize_char(self, _: char) -> Result<$ok, $err> {
+                Err(self.$cannot("a char"))
+            }
+            fn serialize_str(self, _: &str) -> Result<$ok, $err> {
+                Err(self.$cannot("a string"))
+            }
             fn serialize_unit_variant(
                 self,
                 _: &'static str,

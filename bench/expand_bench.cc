@@ -1,0 +1,143 @@
+// Time per `derive(Serialize)` in the core: a few definitions as users write them, and braced
+// structs and enums of 10 to 10,000 fields or variants, whose fitted complexity must come out
+// linear. Lexing happens once, outside the timed loop.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+
+#include "src/lib.h"
+#include "syntax/lexer.h"
+#include "syntax/panic.h"
+#include "syntax/token.h"
+
+namespace {
+
+syntax::TokenStream lexed(const std::string& source) {
+  syntax::Result<syntax::TokenStream> tokens = syntax::lex(source);
+  if (!tokens) syntax::panic("benchmark input does not lex: " + tokens.error().to_string());
+  return std::move(tokens).value();
+}
+
+size_t count_tokens(const syntax::TokenStream& ts) {
+  size_t n = 0;
+  for (const syntax::TokenTree& t : ts) {
+    ++n;
+    if (const syntax::Group* g = t.group()) n += count_tokens(g->stream);
+  }
+  return n;
+}
+
+void expand(benchmark::State& state, const syntax::TokenStream& input) {
+  for (auto _ : state) {
+    syntax::TokenStream out = korvu::derive_serialize(input);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["tokens_in"] = static_cast<double>(count_tokens(input));
+  state.counters["tokens_out"] = static_cast<double>(count_tokens(korvu::derive_serialize(input)));
+}
+
+// Definitions of the kind found in real crates, as the compiler hands them over: without the
+// `derive` attribute itself.
+const char* const kConfig = R"(
+#[korvu(rename_all = "kebab-case")]
+pub struct Config {
+    pub name: String,
+    #[korvu(rename = "ver")]
+    pub version: (u32, u32, u32),
+    #[korvu(skip_serializing_if = "Option::is_none")]
+    pub description: Option<String>,
+    pub authors: Vec<String>,
+    #[korvu(skip_serializing_if = "Vec::is_empty")]
+    pub keywords: Vec<String>,
+    #[korvu(skip)]
+    pub cache: std::cell::Cell<u64>,
+    #[korvu(serialize_with = "crate::ser::as_string")]
+    pub edition: Edition,
+}
+)";
+
+const char* const kMessage = R"(
+#[korvu(tag = "type", rename_all = "snake_case")]
+pub enum Message<'a, T: Clone> where T: Send {
+    Ping,
+    Text { body: &'a str, #[korvu(skip_serializing_if = "is_false")] urgent: bool },
+    Data { payload: T, #[korvu(flatten)] headers: Headers },
+    Redirect(Target),
+    #[korvu(skip_serializing)]
+    Internal(u64),
+    Batch { items: Vec<T> },
+}
+)";
+
+const char* const kEvent = R"(
+#[korvu(tag = "t", content = "c")]
+enum Event<T> {
+    Started(u64, String),
+    Progress { done: u32, total: u32 },
+    #[korvu(serialize_with = "write_finished")]
+    Finished(T),
+    Cancelled,
+}
+)";
+
+const char* const kRemote = R"(
+#[korvu(remote = "std::time::Duration")]
+struct DurationDef {
+    #[korvu(getter = "std::time::Duration::as_secs")]
+    secs: u64,
+    #[korvu(getter = "std::time::Duration::subsec_nanos")]
+    nanos: u32,
+}
+)";
+
+std::string braced_struct(int fields) {
+  std::string s = "struct Wide {\n";
+  for (int i = 0; i < fields; ++i) {
+    s.append("    field_").append(std::to_string(i)).append(": u32,\n");
+  }
+  return s.append("}\n");
+}
+
+// Cycles through the four variant shapes, so every arm generator is measured.
+std::string enum_of(int variants) {
+  static constexpr const char* kShapes[][2] = {
+      {"Unit", ",\n"},
+      {"Newtype", "(u32),\n"},
+      {"Tuple", "(u32, String),\n"},
+      {"Struct", " { a: u32, b: String },\n"},
+  };
+  std::string s = "enum Many {\n";
+  for (int i = 0; i < variants; ++i) {
+    const auto& shape = kShapes[i % 4];
+    s.append("    ").append(shape[0]).append(std::to_string(i)).append(shape[1]);
+  }
+  return s.append("}\n");
+}
+
+void BM_Realistic(benchmark::State& state, const char* source) { expand(state, lexed(source)); }
+
+BENCHMARK_CAPTURE(BM_Realistic, config_struct, kConfig);
+BENCHMARK_CAPTURE(BM_Realistic, internally_tagged_enum, kMessage);
+BENCHMARK_CAPTURE(BM_Realistic, adjacently_tagged_enum, kEvent);
+BENCHMARK_CAPTURE(BM_Realistic, remote_struct, kRemote);
+
+void BM_BracedStruct(benchmark::State& state) {
+  const syntax::TokenStream input = lexed(braced_struct(static_cast<int>(state.range(0))));
+  expand(state, input);
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BracedStruct)->RangeMultiplier(10)->Range(10, 10000)->Complexity();
+
+void BM_Enum(benchmark::State& state) {
+  const syntax::TokenStream input = lexed(enum_of(static_cast<int>(state.range(0))));
+  expand(state, input);
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Enum)->RangeMultiplier(10)->Range(10, 10000)->Complexity();
+
+}  // namespace
+
+BENCHMARK_MAIN();
