@@ -128,7 +128,7 @@ void BM_BracedStruct(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BracedStruct)->RangeMultiplier(10)->Range(10, 10000)->Complexity();
+BENCHMARK(BM_BracedStruct)->RangeMultiplier(10)->Range(10, 10000)->MinTime(1.0)->Complexity();
 
 void BM_Enum(benchmark::State& state) {
   const syntax::TokenStream input = lexed(enum_of(static_cast<int>(state.range(0))));
@@ -136,7 +136,7 @@ void BM_Enum(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Enum)->RangeMultiplier(10)->Range(10, 10000)->Complexity();
+BENCHMARK(BM_Enum)->RangeMultiplier(10)->Range(10, 10000)->MinTime(1.0)->Complexity();
 
 }  // namespace
 

@@ -136,6 +136,33 @@ Fields parse_fields(Cursor& c, Fields::Kind kind) {
   return out;
 }
 
+// A discriminant runs to the next comma outside brackets. Besides groups, that leaves out the
+// commas between `<` and `>` where those can only be generic arguments: after `::` (a turbofish,
+// `f::<A, B>()`) and where an operand is expected (a qualified path, `<T as Tr<A, B>>::C`: the
+// first token, or after an operator). Inside them every `<` and `>` is a bracket, as types hold
+// no comparisons, except the `>` of `->`. Any other `<` is taken for a comparison (`a < b`, and
+// `<<`); so a cast to a generic type, `x as A<B, C>`, is still cut at its comma.
+Expr parse_discriminant(Cursor& c) {
+  Expr e;
+  int angles = 0;
+  const Punct* prev = nullptr;  // the previous token, when it is punctuation
+  for (bool first = true; !c.eof(); first = false) {
+    const Punct* p = c.punct_at();
+    if (p != nullptr && p->ch == ',' && angles == 0) break;
+    if (p != nullptr && p->ch == '<') {
+      bool after_operator = prev != nullptr && prev->ch != '<' && prev->ch != '>' && prev->ch != '?';
+      if (angles > 0 || first || after_operator) ++angles;
+    } else if (p != nullptr && p->ch == '>' && angles > 0) {
+      bool arrow = prev != nullptr && prev->ch == '-' && prev->spacing == Spacing::Joint;
+      if (!arrow) --angles;
+    }
+    const TokenTree& t = c.advance();
+    prev = t.punct();
+    e.tokens.push(t);
+  }
+  return e;
+}
+
 Variant parse_variant(Cursor& c) {
   Variant v;
   v.attrs = parse_outer_attrs(c);
@@ -147,8 +174,7 @@ Variant parse_variant(Cursor& c) {
   }
   if (c.is_punct('=')) {
     Punct eq = *c.advance().punct();
-    // The expression runs to the next top-level comma.
-    Expr e{c.take_until(",")};
+    Expr e = parse_discriminant(c);
     if (e.tokens.empty()) c.fail_expected("expression");
     v.discriminant = std::make_pair(eq, std::move(e));
   }

@@ -150,7 +150,7 @@ TraitBound parse_trait_bound(Cursor& c) {
   TraitBound b;
   if (c.is_punct('~') && c.is_keyword("const", 1)) {
     b.tilde_const = *c.advance().punct();
-    c.advance();
+    b.const_kw = *c.advance().ident();
   }
   if (c.is_punct('?')) b.question = *c.advance().punct();
   if (c.is_keyword("for")) b.lifetimes = parse_bound_lifetimes(c);

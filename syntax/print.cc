@@ -252,9 +252,8 @@ void to_tokens(const BoundLifetimes& x, TokenStream& out) {
 void to_tokens(const TraitBound& x, TokenStream& out) {
   TokenStream inner;
   if (x.tilde_const) {
-    // Only the `~` is stored; the `const` after it shares its span.
-    inner.push(*x.tilde_const);
-    inner.push(Ident("const", x.tilde_const->span));
+    punct(*x.tilde_const, '~', inner);
+    keyword(x.const_kw ? *x.const_kw : Ident("", x.tilde_const->span), "const", inner);
   }
   if (x.question) punct(*x.question, '?', inner);
   to_tokens(x.lifetimes, inner);

@@ -26,14 +26,18 @@
 
 namespace syntax {
 
-// What a hole is filled with: tokens, or a list of token streams for a repetition.
+// What a hole is filled with: tokens, or a list of token streams for a repetition. A token
+// stream or list passed as an lvalue is borrowed, not copied: a binding lives only as long as the
+// `expand` call it is written in, and its tokens are copied once, into the expansion.
 class HoleValue {
  public:
-  HoleValue(TokenStream ts) : v_(std::move(ts)) {}
-  HoleValue(std::vector<TokenStream> list) : v_(std::move(list)) {}
+  HoleValue(const TokenStream& ts) : v_(&ts) {}
+  HoleValue(TokenStream&& ts) : v_(std::move(ts)) {}
+  HoleValue(const std::vector<TokenStream>& list) : v_(&list) {}
+  HoleValue(std::vector<TokenStream>&& list) : v_(std::move(list)) {}
   template <class T, std::enable_if_t<!std::is_convertible_v<T, std::string_view>, int> = 0>
   HoleValue(const std::vector<T>& xs) : v_(std::vector<TokenStream>{}) {
-    auto& list = std::get<1>(v_);
+    auto& list = std::get<Owned>(v_);
     list.reserve(xs.size());
     for (const T& x : xs) list.push_back(tokens_of(x));
   }
@@ -45,12 +49,17 @@ class HoleValue {
                              int> = 0>
   HoleValue(const T& x) : v_(tokens_of(x)) {}
 
-  bool is_list() const { return v_.index() == 1; }
-  const TokenStream& tokens() const { return std::get<0>(v_); }
-  const std::vector<TokenStream>& list() const { return std::get<1>(v_); }
+  bool is_list() const { return v_.index() >= 2; }
+  const TokenStream& tokens() const {
+    return v_.index() == 0 ? std::get<0>(v_) : *std::get<1>(v_);
+  }
+  const std::vector<TokenStream>& list() const {
+    return v_.index() == 2 ? std::get<2>(v_) : *std::get<3>(v_);
+  }
 
  private:
-  std::variant<TokenStream, std::vector<TokenStream>> v_;
+  using Owned = std::vector<TokenStream>;
+  std::variant<TokenStream, const TokenStream*, Owned, const Owned*> v_;
 };
 
 struct Binding {
@@ -60,8 +69,9 @@ struct Binding {
 
 class Template {
  public:
-  // Lexes the text once; a malformed template (unbalanced, a `#` hole without a name) is a
-  // programming error and panics.
+  // Lexes the text once. A malformed template (text that does not lex, or a `#( ... )` that is
+  // not closed by `*` or has no hole inside) is a programming error and panics; a `#` followed by
+  // anything but a plain identifier or a parenthesis group is an ordinary token.
   explicit Template(std::string_view text);
   ~Template();
   Template(const Template&) = delete;

@@ -1,5 +1,6 @@
 #include "syntax/token.h"
 
+#include <iterator>
 #include <utility>
 
 namespace syntax {
@@ -20,8 +21,10 @@ void TokenStream::extend(TokenStream&& other) {
     trees_ = std::move(other.trees_);
     return;
   }
-  trees_.reserve(trees_.size() + other.trees_.size());
-  for (TokenTree& t : other.trees_) trees_.push_back(std::move(t));
+  // A range insert grows the vector geometrically; reserving the exact sum here would reallocate
+  // on every call and make a run of small appends quadratic.
+  trees_.insert(trees_.end(), std::make_move_iterator(other.trees_.begin()),
+                std::make_move_iterator(other.trees_.end()));
   other.trees_.clear();
 }
 

@@ -186,7 +186,8 @@ struct BoundLifetimes {
 
 struct TraitBound {
   std::optional<Span> paren;         // `(?Sized)` written in parentheses
-  std::optional<Punct> tilde_const;  // kept verbatim with the next token when `~const` appears
+  std::optional<Punct> tilde_const;  // the `~` of `~const`
+  std::optional<Ident> const_kw;     // its `const` (printed at the `~`'s span when absent)
   std::optional<Punct> question;     // `?Sized`
   std::optional<BoundLifetimes> lifetimes;
   Path path;

@@ -116,6 +116,8 @@ TEST(BoundBuildGenerics, OwnPredicatesThenFieldsThenVariantsThenContainerOrInfer
     const char* generics;
   } cases[] = {
       {"struct S<T = u8>(T);", "<T> where T: _korvu::Serialize"},
+      // A trailing comma of the item's where clause separates the appended predicate.
+      {"struct S<T>(T) where T: Copy,;", "<T> where T: Copy, T: _korvu::Serialize"},
       {"struct S<T, U> where T: Copy { #[korvu(bound = \"U: Y\")] a: U, b: T }",
        "<T, U> where T: Copy, U: Y, T: _korvu::Serialize"},
       // Field bounds, in field order over every variant, come before the variants' bounds.
