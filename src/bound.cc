@@ -22,8 +22,7 @@ Generics without_defaults(const Generics& generics) {
   return out;
 }
 
-Generics with_where_predicates(const Generics& generics,
-                               const attr::WherePredicates& predicates) {
+Generics with_where_predicates(const Generics& generics, const attr::WherePredicates& predicates) {
   Generics out = generics;
   for (const syntax::WherePredicate& p : predicates) syntax::push_predicate(out, p);
   return out;
@@ -41,8 +40,7 @@ Generics with_where_predicates_from_fields(const ast::Container& cont, const Gen
   return out;
 }
 
-Generics with_where_predicates_from_variants(const ast::Container& cont,
-                                             const Generics& generics,
+Generics with_where_predicates_from_variants(const ast::Container& cont, const Generics& generics,
                                              VariantBound from_variant) {
   Generics out = generics;
   out.make_where_clause();
@@ -126,7 +124,8 @@ Generics with_bound(const ast::Container& cont, const Generics& generics, FieldF
   for (const GenericParam& p : generics.params) {
     const auto* tp = std::get_if<syntax::TypeParam>(&p.v);
     if (tp && visitor.used().count(tp->ident.to_string())) {
-      syntax::push_predicate(out, syntax::type_predicate(syntax::type_from_ident(tp->ident), bound));
+      syntax::push_predicate(out,
+                             syntax::type_predicate(syntax::type_from_ident(tp->ident), bound));
     }
   }
   for (const syntax::TypePath* assoc : visitor.associated()) {

@@ -90,8 +90,11 @@ TokenStream pretend_variants_used(const ast::Container& cont) {
         break;
     }
     stmt.expand_into(out, syntax::Span::call_site(),
-                     {{"var", vars}, {"ty", cont.ident}, {"variant", v.ident},
-                      {"turbofish", turbofish}, {"pat", pat}});
+                     {{"var", vars},
+                      {"ty", cont.ident},
+                      {"variant", v.ident},
+                      {"turbofish", turbofish},
+                      {"pat", pat}});
   }
   return out;
 }
