@@ -7,46 +7,22 @@
 
 #include "syntax/literal.h"
 #include "syntax/parse.h"
+#include "tests/unit/token_testing.h"
 
 namespace syntax {
 namespace {
 
-// One word per token: `I:x` (identifier), `R:x` (raw identifier), `P:=a` / `P:=j` (alone / joint
-// punct), `L:text` (literal); groups as `(` ... `)`, `[` ... `]`, `{` ... `}`.
-void dump(const TokenStream& ts, std::string& out) {
-  for (const TokenTree& t : ts) {
-    if (!out.empty()) out += ' ';
-    if (const Group* g = t.group()) {
-      const char* delims[] = {"()", "{}", "[]", "<>"};
-      const char* d = delims[static_cast<int>(g->delimiter)];
-      std::string inner;
-      dump(g->stream, inner);
-      out += d[0] + inner + ' ' + d[1];
-    } else if (const Ident* i = t.ident()) {
-      out += (i->raw ? "R:" : "I:") + i->text;
-    } else if (const Punct* p = t.punct()) {
-      out += std::string("P:") + p->ch + (p->spacing == Spacing::Joint ? "j" : "a");
-    } else {
-      out += "L:" + t.literal()->text;
-    }
-  }
-}
+using testing::covered;
+using testing::covered_texts;
+using testing::dump;
 
+// The tokens of `src` in the words of `dump`, or the lexer's error.
 std::string dump(std::string_view src) {
   Result<TokenStream> r = lex(src);
   if (!r) return "error: " + r.error().to_string();
   std::string out;
   dump(*r, out);
   return out;
-}
-
-// The source text each token covers, in order, groups before their contents.
-void covered(std::string_view src, const TokenStream& ts, std::vector<std::string>& out) {
-  for (const TokenTree& t : ts) {
-    Span s = t.span();
-    out.emplace_back(src.substr(s.lo, s.hi - s.lo));
-    if (const Group* g = t.group()) covered(src, g->stream, out);
-  }
 }
 
 struct Case {
@@ -106,9 +82,7 @@ TEST(Lexer, DocComments) {
   std::string src = "a /// x\nb";
   Result<TokenStream> r = lex(src);
   ASSERT_TRUE(r);
-  std::vector<std::string> texts;
-  covered(src, *r, texts);
-  EXPECT_EQ(texts,
+  EXPECT_EQ(covered_texts(src, *r),
             (std::vector<std::string>{"a", "/// x", "/// x", "/// x", "/// x", "/// x", "b"}));
   // The literal's value is the comment text.
   const Group* g = (*r)[2].group();
@@ -120,9 +94,7 @@ TEST(Lexer, Spans) {
   std::string src = "struct S<'a> { x: (u8, r#in), y: \"s\" }";
   Result<TokenStream> r = lex(src);
   ASSERT_TRUE(r);
-  std::vector<std::string> texts;
-  covered(src, *r, texts);
-  EXPECT_EQ(texts, (std::vector<std::string>{"struct", "S", "<", "'", "a", ">",
+  EXPECT_EQ(covered_texts(src, *r), (std::vector<std::string>{"struct", "S", "<", "'", "a", ">",
                                              "{ x: (u8, r#in), y: \"s\" }", "x", ":", "(u8, r#in)",
                                              "u8", ",", "r#in", ",", "y", ":", "\"s\""}));
 
@@ -179,8 +151,7 @@ TEST(Lexer, Errors) {
     ASSERT_FALSE(r) << c.src;
     const ErrorMessage& m = r.error().messages()[0];
     EXPECT_EQ(m.text, c.message) << c.src;
-    std::string_view src = c.src;
-    EXPECT_EQ(src.substr(m.start.lo, m.end.hi - m.start.lo), c.covers) << c.src;
+    EXPECT_EQ(covered(c.src, m), c.covers) << c.src;
   }
 }
 

@@ -2,7 +2,6 @@
 // compile errors, the error collector's rules and the two entry points.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,9 +10,8 @@
 #include "src/internals/ctxt.h"
 #include "src/lib.h"
 #include "src/try.h"
-#include "syntax/lexer.h"
-#include "syntax/panic.h"
 #include "syntax/parse.h"
+#include "tests/unit/token_testing.h"
 
 namespace korvu {
 namespace {
@@ -27,52 +25,11 @@ using syntax::Span;
 using syntax::TokenStream;
 using syntax::TokenTree;
 
-// One word per token: `I:x` (identifier), `P:=a` / `P:=j` (alone / joint punct), `L:text`
-// (literal); groups as `(` ... `)`, `{` ... `}`, `[` ... `]`.
-void dump(const TokenStream& ts, std::string& out) {
-  for (const TokenTree& t : ts) {
-    if (!out.empty()) out += ' ';
-    if (const Group* g = t.group()) {
-      const char* delims[] = {"()", "{}", "[]", "<>"};
-      const char* d = delims[static_cast<int>(g->delimiter)];
-      std::string inner;
-      dump(g->stream, inner);
-      out += d[0] + inner + ' ' + d[1];
-    } else if (const Ident* i = t.ident()) {
-      out += (i->raw ? "R:" : "I:") + i->text;
-    } else if (const Punct* p = t.punct()) {
-      out += std::string("P:") + p->ch + (p->spacing == Spacing::Joint ? "j" : "a");
-    } else {
-      out += "L:" + t.literal()->text;
-    }
-  }
-}
-std::string dump(const TokenStream& ts) {
-  std::string out;
-  dump(ts, out);
-  return out;
-}
-
-TokenStream lexed(std::string_view src, uint32_t base = 0) {
-  syntax::Result<TokenStream> r = syntax::lex(src, base);
-  EXPECT_TRUE(r.ok()) << src;
-  return r ? *r : TokenStream();
-}
-
-void spans(const TokenStream& ts, std::vector<Span>& out) {
-  for (const TokenTree& t : ts) {
-    out.push_back(t.span());
-    if (const Group* g = t.group()) spans(g->stream, out);
-  }
-}
-bool all_call_site(const TokenStream& ts) {
-  std::vector<Span> all;
-  spans(ts, all);
-  for (Span s : all) {
-    if (!s.is_call_site()) return false;
-  }
-  return true;
-}
+using syntax::testing::all_call_site;
+using syntax::testing::dump;
+using syntax::testing::lexed;
+using syntax::testing::panic_of;
+using syntax::testing::spans;
 
 TEST(Fragment, EachWrapperPrintsItsPosition) {
   CodeFragment e = CodeFragment::expr(lexed("a + b", 10));
@@ -223,15 +180,6 @@ TEST(Ctxt, RecordsInOrderAndAnEmptyObjectPointsAtTheCallSite) {
 
   internals::Ctxt clean;
   EXPECT_TRUE(std::move(clean).check().empty());
-}
-
-std::string panic_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const syntax::Panic& p) {
-    return p.what();
-  }
-  return "<no panic>";
 }
 
 TEST(Ctxt, UncheckedCollectorPanicsUnlessAnotherPanicUnwinds) {

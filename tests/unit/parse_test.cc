@@ -8,52 +8,22 @@
 
 #include "syntax/lexer.h"
 #include "syntax/print.h"
+#include "tests/unit/token_testing.h"
 
 namespace syntax {
 namespace {
 
-TokenStream lexed(std::string_view src) {
-  Result<TokenStream> r = lex(src);
-  if (!r) {
-    ADD_FAILURE() << "lex error in `" << src << "`: " << r.error().to_string();
-    return {};
-  }
-  return std::move(r).value();
-}
-
-// Every token as kind, text, spacing, span and delimiter, groups before their contents, so two
-// streams compare equal only when they are the same tokens with the same spans.
-void flatten(const TokenStream& ts, std::vector<std::string>& out) {
-  for (const TokenTree& t : ts) {
-    Span s = t.span();
-    std::string at = "@" + std::to_string(s.lo) + ".." + std::to_string(s.hi);
-    if (const Group* g = t.group()) {
-      out.push_back("group" + std::to_string(static_cast<int>(g->delimiter)) + at);
-      flatten(g->stream, out);
-      out.push_back("end");
-    } else if (const Ident* i = t.ident()) {
-      out.push_back((i->raw ? "raw " : "ident ") + i->text + at);
-    } else if (const Punct* p = t.punct()) {
-      out.push_back(std::string("punct ") + p->ch + (p->spacing == Spacing::Joint ? "j" : "a") +
-                    at);
-    } else {
-      out.push_back("lit " + t.literal()->text + at);
-    }
-  }
-}
-
-std::vector<std::string> flat(const TokenStream& ts) {
-  std::vector<std::string> out;
-  flatten(ts, out);
-  return out;
-}
+using testing::covered;
+using testing::describe;
+using testing::lexed;
+using testing::parsed;
 
 template <class T>
 void expect_round_trip(std::string_view src, Result<T> (*parse)(const TokenStream&)) {
   TokenStream ts = lexed(src);
   Result<T> r = parse(ts);
   ASSERT_TRUE(r.ok()) << src << "\n  error: " << r.error().to_string();
-  EXPECT_EQ(flat(tokens_of(*r)), flat(ts)) << src;
+  EXPECT_EQ(describe(tokens_of(*r)), describe(ts)) << src;
 }
 
 // ---- Round trips ----------------------------------------------------------------------------
@@ -131,28 +101,13 @@ TEST(ParseFragments, PrintBackTheSameTokensAndSpans) {
   ASSERT_TRUE(g.ok() && g->where_clause);
   TokenStream printed = tokens_of(*g);
   printed.extend(tokens_of(*g->where_clause));
-  EXPECT_EQ(flat(printed), flat(ts));
+  EXPECT_EQ(describe(printed), describe(ts));
 }
 
 // ---- Shapes ---------------------------------------------------------------------------------
 
-DeriveInput input(std::string_view src) {
-  Result<DeriveInput> r = parse_derive_input(lexed(src));
-  if (!r) {
-    ADD_FAILURE() << src << ": " << r.error().to_string();
-    return {};
-  }
-  return std::move(r).value();
-}
-
-Type type(std::string_view src) {
-  Result<Type> r = parse_type(lexed(src));
-  if (!r) {
-    ADD_FAILURE() << src << ": " << r.error().to_string();
-    return {};
-  }
-  return std::move(r).value();
-}
+DeriveInput input(std::string_view src) { return parsed(src, parse_derive_input); }
+Type type(std::string_view src) { return parsed(src, parse_type); }
 
 TEST(ParseType, TellsApartTheTypeForms) {
   EXPECT_NE(type("(u8,)").as<TypeTuple>(), nullptr);
@@ -202,7 +157,7 @@ TEST(ParseType, InvisibleGroupIsTypeGroup) {
   const TypeGroup* g = r->as<TypeGroup>();
   ASSERT_NE(g, nullptr);
   EXPECT_NE(g->elem->as<TypePath>(), nullptr);
-  EXPECT_EQ(flat(tokens_of(*r)), flat(ts));
+  EXPECT_EQ(describe(tokens_of(*r)), describe(ts));
 }
 
 TEST(ParseType, QualifiedSelfIsKeptApartFromTheSegments) {
@@ -385,10 +340,7 @@ void expect_errors(const std::vector<ErrorCase>& cases, Result<T> (*parse)(const
     ASSERT_FALSE(r.ok()) << src;
     const ErrorMessage& m = r.error().messages().front();
     EXPECT_EQ(m.text, c.message) << src;
-    std::string covered = m.start.is_call_site()
-                              ? "<call site>"
-                              : std::string(src.substr(m.start.lo, m.end.hi - m.start.lo));
-    EXPECT_EQ(covered, c.covered) << src;
+    EXPECT_EQ(covered(src, m), c.covered) << src;
   }
 }
 
@@ -473,13 +425,12 @@ TEST(ParseErrors, Meta) {
       {"", "expected `,`, found `i`", "i"},
       {"", "unexpected token", "l"},
   };
-  std::string_view text = src;
   for (size_t i = 0; i < attrs.size(); ++i) {
     Result<Meta> m = parse_meta(attrs[i]);
     ASSERT_FALSE(m.ok()) << i;
     const ErrorMessage& e = m.error().messages().front();
     EXPECT_EQ(e.text, cases[i].message) << i;
-    EXPECT_EQ(text.substr(e.start.lo, e.end.hi - e.start.lo), cases[i].covered) << i;
+    EXPECT_EQ(covered(src, e), cases[i].covered) << i;
   }
 }
 

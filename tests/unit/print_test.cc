@@ -10,49 +10,17 @@
 #include "syntax/error.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
+#include "tests/unit/token_testing.h"
 
 namespace syntax {
 namespace {
 
-// Every token with its spacing and span, groups with their delimiter span: two streams describe
-// the same when they are the same tokens at the same places.
-void describe(const TokenStream& ts, std::string& out) {
-  auto span = [](Span s) {
-    return s.is_call_site() ? std::string("@cs")
-                            : "@" + std::to_string(s.lo) + ".." + std::to_string(s.hi);
-  };
-  for (const TokenTree& t : ts) {
-    if (const Group* g = t.group()) {
-      const char* d[] = {"(", "{", "[", "<none>"};
-      out += d[static_cast<int>(g->delimiter)] + span(g->span) + ' ';
-      describe(g->stream, out);
-      out += "end ";
-    } else if (const Punct* p = t.punct()) {
-      out +=
-          std::string(1, p->ch) + (p->spacing == Spacing::Joint ? "j" : "") + span(p->span) + ' ';
-    } else {
-      out += to_string(t) + span(t.span()) + ' ';
-    }
-  }
-}
+using testing::covered;
+using testing::describe;
+using testing::lexed;
+using testing::parsed;
 
-std::string describe(const TokenStream& ts) {
-  std::string out;
-  describe(ts, out);
-  return out;
-}
-
-TokenStream lexed(std::string_view src) {
-  Result<TokenStream> r = lex(src);
-  EXPECT_TRUE(r.ok()) << src;
-  return r.ok() ? *r : TokenStream();
-}
-
-DeriveInput parsed_input(std::string_view src) {
-  Result<DeriveInput> r = parse_derive_input(lexed(src));
-  EXPECT_TRUE(r.ok()) << src << ": " << (r.ok() ? "" : r.error().to_string());
-  return r.ok() ? *r : DeriveInput();
-}
+DeriveInput parsed_input(std::string_view src) { return parsed(src, parse_derive_input); }
 
 Ident id(std::string_view text) { return Ident(std::string(text), Span::call_site()); }
 Type ty(std::string_view name) { return type_from_ident(id(name)); }
@@ -96,13 +64,12 @@ TEST(PrintTest, FieldAndVariantSpansStartAtTheirAttributes) {
   ASSERT_NE(data, nullptr);
   ASSERT_EQ(data->variants.size(), 1u);
   const Variant& v = data->variants.items[0];
-  auto covered = [&](const auto& node) {
-    ErrorMessage m = Error::new_spanned(node, "x").messages()[0];
-    return src.substr(m.start.lo, m.end.hi - m.start.lo);
+  auto spanned = [&](const auto& node) {
+    return covered(src, Error::new_spanned(node, "x").messages()[0]);
   };
-  EXPECT_EQ(covered(v), "#[a] #[b] V { #[korvu(x)] pub f: u8 }");
-  EXPECT_EQ(covered(v.fields.fields.items[0]), "#[korvu(x)] pub f: u8");
-  EXPECT_EQ(covered(input), src);
+  EXPECT_EQ(spanned(v), "#[a] #[b] V { #[korvu(x)] pub f: u8 }");
+  EXPECT_EQ(spanned(v.fields.fields.items[0]), "#[korvu(x)] pub f: u8");
+  EXPECT_EQ(spanned(input), src);
 }
 
 // ---- Nodes built by the core ----------------------------------------------------------------
@@ -236,7 +203,7 @@ TEST(SplitForImplTest, ParsedSpansSurviveTheSplit) {
   DeriveInput input = parsed_input(src);
   std::string texts;
   for (const TokenTree& t : tokens_of(split_for_impl(input.generics).impl_generics)) {
-    texts += src.substr(t.span().lo, t.span().hi - t.span().lo) + ' ';
+    texts += covered(src, t.span()) + ' ';
   }
   EXPECT_EQ(texts, "< T : Copy > ");
 }

@@ -2,71 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "syntax/lexer.h"
-#include "syntax/panic.h"
+#include "tests/unit/token_testing.h"
 
 namespace syntax {
 namespace {
 
-// One word per token: `I:x` / `R:x` (identifier / raw), `P:=a` / `P:=j` (alone / joint punct),
-// `L:text` (literal); groups as `(` ... `)`, `{` ... `}`, `[` ... `]`.
-void dump(const TokenStream& ts, std::string& out) {
-  for (const TokenTree& t : ts) {
-    if (!out.empty()) out += ' ';
-    if (const Group* g = t.group()) {
-      const char* delims[] = {"()", "{}", "[]", "<>"};
-      const char* d = delims[static_cast<int>(g->delimiter)];
-      std::string inner;
-      dump(g->stream, inner);
-      out += d[0] + inner + ' ' + d[1];
-    } else if (const Ident* i = t.ident()) {
-      out += (i->raw ? "R:" : "I:") + i->text;
-    } else if (const Punct* p = t.punct()) {
-      out += std::string("P:") + p->ch + (p->spacing == Spacing::Joint ? "j" : "a");
-    } else {
-      out += "L:" + t.literal()->text;
-    }
-  }
-}
-
-std::string dump(const TokenStream& ts) {
-  std::string out;
-  dump(ts, out);
-  return out;
-}
-
-TokenStream lexed(std::string_view src, uint32_t base = 0) {
-  Result<TokenStream> r = lex(src, base);
-  EXPECT_TRUE(r.ok()) << src;
-  return r ? *r : TokenStream();
-}
-
-// Every span at every depth, groups before their contents.
-void spans(const TokenStream& ts, std::vector<Span>& out) {
-  for (const TokenTree& t : ts) {
-    out.push_back(t.span());
-    if (const Group* g = t.group()) spans(g->stream, out);
-  }
-}
-std::vector<Span> spans(const TokenStream& ts) {
-  std::vector<Span> out;
-  spans(ts, out);
-  return out;
-}
-
-std::string panic_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Panic& p) {
-    return p.what();
-  }
-  return "<no panic>";
-}
+using testing::dump;
+using testing::lexed;
+using testing::panic_of;
+using testing::spans;
 
 TEST(Template, PlainTokensKeepTheirLexedSpacingAndTakeTheCallSite) {
   static const Template t("impl<'de> _korvu::de::Visitor<'de> for __V { fn f(&self) => a; } #[x]");

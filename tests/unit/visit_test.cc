@@ -9,6 +9,7 @@
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/print.h"
+#include "tests/unit/token_testing.h"
 
 namespace syntax {
 namespace {
@@ -30,14 +31,7 @@ class Recorder : public Visit {
   }
 };
 
-Type parsed_type(std::string_view src) {
-  Result<TokenStream> ts = lex(src);
-  EXPECT_TRUE(ts.ok()) << src;
-  if (!ts) return Type();
-  Result<Type> r = parse_type(*ts);
-  EXPECT_TRUE(r.ok()) << src << ": " << (r.ok() ? "" : r.error().to_string());
-  return r.ok() ? *r : Type();
-}
+Type parsed_type(std::string_view src) { return testing::parsed(src, parse_type); }
 
 std::vector<std::string> seen_in(std::string_view type_src) {
   Recorder r;

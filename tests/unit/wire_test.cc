@@ -5,32 +5,14 @@
 #include <string>
 
 #include "syntax/parse.h"
+#include "tests/unit/token_testing.h"
 
 namespace syntax {
 namespace {
 
 using namespace std::string_literals;
 
-void expect_same(const TokenStream& a, const TokenStream& b) {
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) {
-    const TokenTree& x = a[i];
-    const TokenTree& y = b[i];
-    ASSERT_EQ(x.v.index(), y.v.index()) << i;
-    EXPECT_EQ(x.span(), y.span()) << i;
-    if (const Group* g = x.group()) {
-      EXPECT_EQ(g->delimiter, y.group()->delimiter);
-      expect_same(g->stream, y.group()->stream);
-    } else if (const Ident* id = x.ident()) {
-      EXPECT_EQ(*id, *y.ident());
-    } else if (const Punct* p = x.punct()) {
-      EXPECT_EQ(p->ch, y.punct()->ch);
-      EXPECT_EQ(p->spacing, y.punct()->spacing);
-    } else {
-      EXPECT_EQ(x.literal()->text, y.literal()->text);
-    }
-  }
-}
+using testing::describe;
 
 // Every kind of token, delimiter and spacing, raw identifiers, non-ASCII text and both kinds of
 // span (a table index and the call site).
@@ -57,7 +39,7 @@ TEST(Wire, RoundTrip) {
   TokenStream ts = sample();
   Result<TokenStream> back = wire::decode(wire::encode(ts));
   ASSERT_TRUE(back) << back.error().to_string();
-  expect_same(ts, *back);
+  EXPECT_EQ(describe(*back), describe(ts));
 
   Result<TokenStream> empty = wire::decode(wire::encode(TokenStream()));
   ASSERT_TRUE(empty);
