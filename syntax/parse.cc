@@ -75,11 +75,7 @@ MetaList parse_meta_list(Cursor& c) {
   MetaList list;
   list.paren = g.span;
   Cursor in = c.enter(g);
-  while (!in.eof()) {
-    list.nested.items.push_back(parse_nested_meta(in));
-    if (in.eof()) break;
-    list.nested.seps.push_back(in.expect_punct(','));
-  }
+  parse_comma_list(in, list.nested, parse_nested_meta);
   return list;
 }
 
@@ -119,20 +115,18 @@ Fields parse_fields(Cursor& c, Fields::Kind kind) {
   out.kind = kind;
   out.group = g.span;
   Cursor in = c.enter(g);
-  while (!in.eof()) {
+  parse_comma_list(in, out.fields, [kind](Cursor& fc) {
     Field f;
-    f.attrs = parse_outer_attrs(in);
-    f.vis = parse_vis(in);
+    f.attrs = parse_outer_attrs(fc);
+    f.vis = parse_vis(fc);
     if (kind == Fields::Kind::Named) {
-      f.ident = in.expect_ident();
-      if (!in.is_lone_colon()) in.fail_expected("`:`");
-      f.colon = *in.advance().punct();
+      f.ident = fc.expect_ident();
+      if (!fc.is_lone_colon()) fc.fail_expected("`:`");
+      f.colon = *fc.advance().punct();
     }
-    f.ty = parse_type(in);
-    out.fields.items.push_back(std::move(f));
-    if (in.eof()) break;
-    out.fields.seps.push_back(in.expect_punct(','));
-  }
+    f.ty = parse_type(fc);
+    return f;
+  });
   return out;
 }
 
@@ -150,7 +144,8 @@ Expr parse_discriminant(Cursor& c) {
     const Punct* p = c.punct_at();
     if (p != nullptr && p->ch == ',' && angles == 0) break;
     if (p != nullptr && p->ch == '<') {
-      bool after_operator = prev != nullptr && prev->ch != '<' && prev->ch != '>' && prev->ch != '?';
+      bool after_operator =
+          prev != nullptr && prev->ch != '<' && prev->ch != '>' && prev->ch != '?';
       if (angles > 0 || first || after_operator) ++angles;
     } else if (p != nullptr && p->ch == '>' && angles > 0) {
       bool arrow = prev != nullptr && prev->ch == '-' && prev->spacing == Spacing::Joint;
@@ -187,11 +182,7 @@ DataEnum parse_enum_body(Cursor& c, Ident enum_kw) {
   const Group& g = c.expect_group(Delimiter::Brace);
   d.brace = g.span;
   Cursor in = c.enter(g);
-  while (!in.eof()) {
-    d.variants.items.push_back(parse_variant(in));
-    if (in.eof()) break;
-    d.variants.seps.push_back(in.expect_punct(','));
-  }
+  parse_comma_list(in, d.variants, parse_variant);
   return d;
 }
 

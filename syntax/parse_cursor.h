@@ -98,6 +98,30 @@ class DepthGuard {
   int& depth_;
 };
 
+// Items separated by commas up to the end of `in` (a group's contents), a trailing comma
+// allowed: `item(in)` parses one.
+template <class T, class F>
+void parse_comma_list(Cursor& in, Punctuated<T>& out, F&& item) {
+  while (!in.eof()) {
+    out.items.push_back(item(in));
+    if (in.eof()) break;
+    out.seps.push_back(in.expect_punct(','));
+  }
+}
+
+// Items separated by commas after a `<` up to the closing `>`, a trailing comma allowed; returns
+// the `>`.
+template <class T, class F>
+Punct parse_angle_list(Cursor& c, Punctuated<T>& out, F&& item) {
+  while (!c.is_punct('>')) {
+    out.items.push_back(item(c));
+    if (c.is_punct('>')) break;
+    if (!c.is_punct(',')) c.fail_expected("`>`");
+    out.seps.push_back(*c.advance().punct());
+  }
+  return *c.advance().punct();
+}
+
 enum class PathStyle {
   Type,  // generic arguments without turbofish, `Fn(A) -> B`
   Expr,  // generic arguments only after `::`

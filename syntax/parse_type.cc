@@ -25,6 +25,9 @@ Ident expect_segment_ident(Cursor& c, PathStyle style) {
 
 Punctuated<TypeParamBound> parse_bounds(Cursor& c, bool allow_plus, bool allow_empty);
 
+// `parse_type` with `+` bounds allowed, as a one-argument function for the list parsers.
+Type parse_any_type(Cursor& c) { return parse_type(c); }
+
 ReturnType parse_return_type(Cursor& c) {
   ReturnType r;
   if (!c.is_rarrow()) return r;
@@ -95,13 +98,7 @@ AngleBracketedArgs parse_angle_args(Cursor& c, std::optional<Colon2> colon2) {
   AngleBracketedArgs a;
   a.colon2 = std::move(colon2);
   a.lt = c.expect_punct('<');
-  while (!c.is_punct('>')) {
-    a.args.items.push_back(parse_generic_arg(c));
-    if (c.is_punct('>')) break;
-    if (!c.is_punct(',')) c.fail_expected("`>`");
-    a.args.seps.push_back(*c.advance().punct());
-  }
-  a.gt = *c.advance().punct();
+  a.gt = parse_angle_list(c, a.args, parse_generic_arg);
   return a;
 }
 
@@ -110,11 +107,7 @@ ParenthesizedArgs parse_paren_args(Cursor& c) {
   ParenthesizedArgs p;
   p.paren = g.span;
   Cursor in = c.enter(g);
-  while (!in.eof()) {
-    p.inputs.items.push_back(parse_type(in));
-    if (in.eof()) break;
-    p.inputs.seps.push_back(in.expect_punct(','));
-  }
+  parse_comma_list(in, p.inputs, parse_any_type);
   p.output = parse_return_type(c);
   return p;
 }
@@ -233,13 +226,8 @@ BoundLifetimes parse_bound_lifetimes(Cursor& c) {
   BoundLifetimes b;
   b.for_kw = c.expect_keyword("for");
   b.lt = c.expect_punct('<');
-  while (!c.is_punct('>')) {
-    b.lifetimes.items.push_back(parse_lifetime_param(c, parse_outer_attrs(c)));
-    if (c.is_punct('>')) break;
-    if (!c.is_punct(',')) c.fail_expected("`>`");
-    b.lifetimes.seps.push_back(*c.advance().punct());
-  }
-  b.gt = *c.advance().punct();
+  b.gt = parse_angle_list(
+      c, b.lifetimes, [](Cursor& lc) { return parse_lifetime_param(lc, parse_outer_attrs(lc)); });
   return b;
 }
 
@@ -255,11 +243,7 @@ Type parse_paren_or_tuple(Cursor& c) {
   t.paren = g.span;
   t.elems.items.push_back(std::move(first));
   t.elems.seps.push_back(in.expect_punct(','));
-  while (!in.eof()) {
-    t.elems.items.push_back(parse_type(in));
-    if (in.eof()) break;
-    t.elems.seps.push_back(in.expect_punct(','));
-  }
+  parse_comma_list(in, t.elems, parse_any_type);
   return Type{std::move(t)};
 }
 
@@ -443,43 +427,37 @@ Generics parse_generic_params(Cursor& c) {
   Generics g;
   if (!c.is_punct('<')) return g;
   g.lt = *c.advance().punct();
-  while (!c.is_punct('>')) {
-    std::vector<Attribute> attrs = parse_outer_attrs(c);
-    if (c.is_lifetime()) {
-      g.params.items.push_back(GenericParam{parse_lifetime_param(c, std::move(attrs))});
-    } else if (c.is_keyword("const")) {
+  g.gt = parse_angle_list(c, g.params, [](Cursor& pc) {
+    std::vector<Attribute> attrs = parse_outer_attrs(pc);
+    if (pc.is_lifetime()) return GenericParam{parse_lifetime_param(pc, std::move(attrs))};
+    if (pc.is_keyword("const")) {
       ConstParam p;
       p.attrs = std::move(attrs);
-      p.const_kw = *c.advance().ident();
-      p.ident = c.expect_ident();
-      p.colon = c.expect_punct(':');
-      p.ty = Box<Type>(parse_type(c));
-      if (c.is_punct('=')) {
-        p.eq = *c.advance().punct();
-        Expr e{c.take_until(",>")};
-        if (e.tokens.empty()) c.fail_expected("expression");
+      p.const_kw = *pc.advance().ident();
+      p.ident = pc.expect_ident();
+      p.colon = pc.expect_punct(':');
+      p.ty = Box<Type>(parse_type(pc));
+      if (pc.is_punct('=')) {
+        p.eq = *pc.advance().punct();
+        Expr e{pc.take_until(",>")};
+        if (e.tokens.empty()) pc.fail_expected("expression");
         p.default_ = std::move(e);
       }
-      g.params.items.push_back(GenericParam{std::move(p)});
-    } else {
-      TypeParam p;
-      p.attrs = std::move(attrs);
-      p.ident = c.expect_ident();
-      if (c.is_lone_colon()) {
-        p.colon = *c.advance().punct();
-        p.bounds = parse_bounds(c, true, true);
-      }
-      if (c.is_punct('=')) {
-        p.eq = *c.advance().punct();
-        p.default_ = Box<Type>(parse_type(c));
-      }
-      g.params.items.push_back(GenericParam{std::move(p)});
+      return GenericParam{std::move(p)};
     }
-    if (c.is_punct('>')) break;
-    if (!c.is_punct(',')) c.fail_expected("`>`");
-    g.params.seps.push_back(*c.advance().punct());
-  }
-  g.gt = *c.advance().punct();
+    TypeParam p;
+    p.attrs = std::move(attrs);
+    p.ident = pc.expect_ident();
+    if (pc.is_lone_colon()) {
+      p.colon = *pc.advance().punct();
+      p.bounds = parse_bounds(pc, true, true);
+    }
+    if (pc.is_punct('=')) {
+      p.eq = *pc.advance().punct();
+      p.default_ = Box<Type>(parse_type(pc));
+    }
+    return GenericParam{std::move(p)};
+  });
   return g;
 }
 

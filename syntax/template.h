@@ -50,9 +50,7 @@ class HoleValue {
   HoleValue(const T& x) : v_(tokens_of(x)) {}
 
   bool is_list() const { return v_.index() >= 2; }
-  const TokenStream& tokens() const {
-    return v_.index() == 0 ? std::get<0>(v_) : *std::get<1>(v_);
-  }
+  const TokenStream& tokens() const { return v_.index() == 0 ? std::get<0>(v_) : *std::get<1>(v_); }
   const std::vector<TokenStream>& list() const {
     return v_.index() == 2 ? std::get<2>(v_) : *std::get<3>(v_);
   }

@@ -94,9 +94,10 @@ TEST(Lexer, Spans) {
   std::string src = "struct S<'a> { x: (u8, r#in), y: \"s\" }";
   Result<TokenStream> r = lex(src);
   ASSERT_TRUE(r);
-  EXPECT_EQ(covered_texts(src, *r), (std::vector<std::string>{"struct", "S", "<", "'", "a", ">",
-                                             "{ x: (u8, r#in), y: \"s\" }", "x", ":", "(u8, r#in)",
-                                             "u8", ",", "r#in", ",", "y", ":", "\"s\""}));
+  EXPECT_EQ(covered_texts(src, *r),
+            (std::vector<std::string>{"struct", "S", "<", "'", "a", ">",
+                                      "{ x: (u8, r#in), y: \"s\" }", "x", ":", "(u8, r#in)", "u8",
+                                      ",", "r#in", ",", "y", ":", "\"s\""}));
 
   // `base` shifts every span.
   Result<TokenStream> shifted = lex("(a)", 100);

@@ -48,6 +48,7 @@ TEST(ParseDeriveInput, PrintsBackTheSameTokensAndSpans) {
       "struct S<T> where T: X;",
       "struct S<T, U> where for<'a> T: Fn(&'a u8) -> &'a u8, 'x: 'y + 'z, Vec<U>: Sized {}",
       "struct S<T: Iterator<Item = u8> + ?Sized, F: FnMut(u8, &str,) -> bool> { t: Box<T> }",
+      "struct S<T: ~const Drop + (~const Clone)> where T: ~const Default { t: T }",
       "struct S { a: <T as Trait>::Assoc, b: <T>::A, c: <Vec<T> as IntoIterator>::Item, "
       "d: <<T as A>::B as C>::D }",
       "struct S { a: Vec<Vec<Vec<u8>>>, b: HashMap<K, V>, c: Option<Box<dyn Fn() -> u8>> }",
@@ -65,6 +66,7 @@ TEST(ParseDeriveInput, PrintsBackTheSameTokensAndSpans) {
       "f: a::B<C>::D<E> }",
       "enum E { A, B(u8, #[korvu(skip)] u16), C { x: u8, #[a] pub y: u16 }, D = 1 + 2, "
       "E = -1, F = { 3 }, G = f(1, 2), }",
+      "enum E { A = f::<u8, u16>(), B = <T as Tr<X, Y>>::C, C = 1 << 2, D = a < b, E }",
       "enum E {}",
       "pub(in self::a) enum E<T> where T: Default { A(T) }",
       "union U { a: u8, b: ManuallyDrop<String> }",
@@ -144,7 +146,9 @@ TEST(ParseWhereClause, EmptyAndTildeConst) {
   ASSERT_TRUE(w.ok()) << w.error().to_string();
   const auto& bounds = std::get<PredicateType>(w->predicates.items[0].v).bounds;
   ASSERT_EQ(bounds.size(), 2u);
-  EXPECT_TRUE(std::get<TraitBound>(bounds.items[0].v).tilde_const);
+  const TraitBound& tilde = std::get<TraitBound>(bounds.items[0].v);
+  ASSERT_TRUE(tilde.tilde_const && tilde.const_kw);
+  EXPECT_EQ(tilde.const_kw->span, Span::range(10, 15));
   EXPECT_TRUE(std::get<TraitBound>(bounds.items[1].v).question);
 }
 
@@ -222,6 +226,30 @@ TEST(ParseDeriveInput, ItemShapes) {
   EXPECT_EQ(de.variants.items[2].fields.kind, Fields::Kind::Named);
   EXPECT_EQ(de.variants.items[3].fields.kind, Fields::Kind::Unit);
   EXPECT_FALSE(de.variants.items[3].discriminant);
+
+  // Commas inside angle brackets that can only be generic arguments do not end it either; a `<`
+  // after an operand is a comparison, and `<<` a shift.
+  struct Case {
+    const char* src;
+    std::vector<std::string> discriminants;
+  };
+  const Case cases[] = {
+      {"enum E { A = f::<u8, u16>(), B }", {"f ::< u8 , u16 > ()", ""}},
+      {"enum E { A = <T as Tr<X, Y>>::C, B = 1 + <T>::D, C }",
+       {"< T as Tr < X , Y >>:: C", "1 + < T >:: D", ""}},
+      {"enum E { A = f::<fn(u8) -> u8, u16>(), B }", {"f ::< fn (u8) -> u8 , u16 > ()", ""}},
+      {"enum E { A = a < b, B = c > d, C = 1 << 2, D = e? < f, G }",
+       {"a < b", "c > d", "1 << 2", "e ? < f", ""}},
+      {"enum E { A = g::<X>() < h, B }", {"g ::< X > () < h", ""}},
+  };
+  for (const Case& c : cases) {
+    DeriveInput in = input(c.src);
+    std::vector<std::string> got;
+    for (const Variant& v : std::get<DataEnum>(in.data).variants) {
+      got.push_back(v.discriminant ? to_string(v.discriminant->second.tokens) : "");
+    }
+    EXPECT_EQ(got, c.discriminants) << c.src;
+  }
 }
 
 TEST(ParseDeriveInput, Visibility) {
@@ -252,6 +280,40 @@ TEST(ParseDeriveInput, RawIdentifiersStayRaw) {
   EXPECT_TRUE(in.ident.raw);
   EXPECT_EQ(in.ident.text, "type");
   EXPECT_TRUE(std::get<DataStruct>(in.data).fields.fields.items[0].ident->raw);
+}
+
+// ---- Fragments written in a string literal --------------------------------------------------
+
+// Lexes `good` and `bad` as the value of a literal at `lit` and parses them with `parse`: every
+// token of the result is at the literal, and the tokens `bad` has after a whole fragment are
+// refused there.
+template <class T>
+void expect_parsed_at_literal(const char* good, const char* bad,
+                              Result<T> (*parse)(const TokenStream&)) {
+  const Span lit = Span::range(40, 52);
+  Result<TokenStream> ts = lex_respanned(good, lit);
+  ASSERT_TRUE(ts.ok()) << good;
+  Result<T> r = parse(*ts);
+  ASSERT_TRUE(r.ok()) << good << ": " << r.error().to_string();
+  TokenStream printed = tokens_of(*r);
+  EXPECT_EQ(to_string(printed), to_string(*ts)) << good;
+  for (Span s : testing::spans(printed)) EXPECT_EQ(s, lit) << good;
+
+  Result<TokenStream> trailing = lex_respanned(bad, lit);
+  ASSERT_TRUE(trailing.ok()) << bad;
+  Result<T> refused = parse(*trailing);
+  ASSERT_FALSE(refused.ok()) << bad;
+  EXPECT_EQ(refused.error().to_string(), "unexpected token") << bad;
+  EXPECT_EQ(refused.error().messages()[0].start, lit) << bad;
+}
+
+TEST(ParseFromLiteral, TokensTakeTheLiteralSpanAndTrailingTokensAreRefused) {
+  expect_parsed_at_literal<Path>("a::b::C<T>", "a::b c", parse_path);
+  expect_parsed_at_literal<ExprPath>("<T as a::Tr>::f::<U>", "a::f()", parse_expr_path);
+  expect_parsed_at_literal<Type>("&'a [(u8, Vec<T>); 2]", "Vec<T> u8", parse_type);
+  expect_parsed_at_literal<WhereClause>("where T: Clone, U: 'a", "where T: Clone; x",
+                                        parse_where_clause);
+  expect_parsed_at_literal<BorrowedLifetimes>("'a + 'b", "'a + 'b 'c", parse_borrowed_lifetimes);
 }
 
 // ---- Meta items, arguments, literals --------------------------------------------------------
