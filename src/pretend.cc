@@ -1,6 +1,7 @@
 #include "src/pretend.h"
 
 #include <string>
+#include <utility>
 
 #include "syntax/print.h"
 #include "syntax/template.h"
@@ -59,7 +60,7 @@ TokenStream pretend_fields_used(const ast::Container& cont) {
       "}");
   return out.expand({{"ty", cont.ident},
                      {"tg", syntax::split_for_impl(*cont.generics).type_generics},
-                     {"patterns", patterns}});
+                     {"patterns", std::move(patterns)}});
 }
 
 TokenStream pretend_variants_used(const ast::Container& cont) {
@@ -94,7 +95,7 @@ TokenStream pretend_variants_used(const ast::Container& cont) {
                       {"ty", cont.ident},
                       {"variant", v.ident},
                       {"turbofish", turbofish},
-                      {"pat", pat}});
+                      {"pat", std::move(pat)}});
   }
   return out;
 }

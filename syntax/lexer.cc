@@ -7,6 +7,7 @@
 
 #include "syntax/literal.h"
 #include "syntax/parse.h"
+#include "syntax/utf8.h"
 
 namespace syntax {
 namespace {
@@ -108,33 +109,10 @@ class Lexer {
 };
 
 std::pair<std::optional<uint32_t>, size_t> Lexer::code_point(size_t i) const {
-  unsigned char c = static_cast<unsigned char>(at(i));
-  if (c < 0x80) return {c, 1};
-  size_t len;
-  uint32_t cp;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return {std::nullopt, 1};
-  }
-  if (i + len > src_.size()) return {std::nullopt, 1};
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char d = static_cast<unsigned char>(src_[i + k]);
-    if ((d & 0xC0) != 0x80) return {std::nullopt, 1};
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return {std::nullopt, 1};
-  }
-  return {cp, len};
+  if (i >= src_.size()) return {0, 1};  // reads past the end see a NUL, as `at` does
+  std::optional<utf8::Char> c = utf8::decode(src_, i);
+  if (!c || !utf8::is_scalar(*c)) return {std::nullopt, 1};
+  return {c->cp, c->len};
 }
 
 bool Lexer::is_whitespace_at(size_t i, size_t* len) const {

@@ -37,8 +37,9 @@ bool is_punct(const TokenTree& t, char c) {
 
 class Compiler {
  public:
-  Compiler(std::string_view text, std::vector<Node>& nodes, std::vector<std::string>& holes)
-      : text_(text), nodes_(nodes), holes_(holes) {}
+  Compiler(std::string_view text, std::vector<Node>& nodes, std::vector<std::string>& holes,
+           std::vector<Template::HoleUse>& uses)
+      : text_(text), nodes_(nodes), holes_(holes), uses_(uses) {}
 
   // Compiles `ts` into nodes appended to nodes_; `rep` collects the holes of the innermost
   // repetition being compiled.
@@ -52,6 +53,8 @@ class Compiler {
         if (name != nullptr && !name->raw) {
           uint32_t index = hole_index(name->text);
           if (rep != nullptr) add_unique(*rep, index);
+          ++uses_[index].count;
+          uses_[index].depth = depth_;
           push(Node{Node::Hole{index}});
           ++i;
           continue;
@@ -87,7 +90,9 @@ class Compiler {
     }
     size_t at = push(Node{Node::Repeat{sep, {}}});
     std::vector<uint32_t> holes;
+    ++depth_;
     compile(trees[i].group()->stream, &holes);
+    --depth_;
     if (holes.empty()) malformed("a repetition without any hole inside");
     std::get<Node::Repeat>(nodes_[at].v).holes = std::move(holes);
     close(at);
@@ -99,6 +104,7 @@ class Compiler {
       if (holes_[k] == name) return static_cast<uint32_t>(k);
     }
     holes_.push_back(name);
+    uses_.emplace_back();
     return static_cast<uint32_t>(holes_.size() - 1);
   }
 
@@ -124,13 +130,21 @@ class Compiler {
   std::string_view text_;
   std::vector<Node>& nodes_;
   std::vector<std::string>& holes_;
+  std::vector<Template::HoleUse>& uses_;
+  uint32_t depth_ = 0;  // repetitions around what is being compiled
 };
 
 // What each hole holds during one expansion: its binding, and inside a repetition driven by it
 // the element of the current round.
+// When the binding holds its value and the hole's one appearance uses each token once (a single
+// value outside any repetition, a list directly inside the one repetition it drives), the tokens
+// are moved into the expansion: `owned` is the value, `owned_current` the element of the round.
 struct Slot {
   const HoleValue* value = nullptr;
   const TokenStream* current = nullptr;
+  TokenStream* owned = nullptr;
+  std::vector<TokenStream>* owned_list = nullptr;
+  TokenStream* owned_current = nullptr;
 };
 
 class Expander {
@@ -151,10 +165,14 @@ class Expander {
         out.push(Group(g->delimiter, std::move(inner), span_));
       } else if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
         const Slot& s = slots_[hole->index];
-        if (s.current != nullptr) {
+        if (s.owned_current != nullptr) {
+          out.extend(std::move(*s.owned_current));
+        } else if (s.current != nullptr) {
           out.extend(*s.current);
         } else if (s.value->is_list()) {
           panic("template hole `#" + names_[hole->index] + "` holds a list outside a repetition");
+        } else if (s.owned != nullptr) {
+          out.extend(std::move(*s.owned));
         } else {
           out.extend(s.value->tokens());
         }
@@ -188,10 +206,17 @@ class Expander {
         p.span = span_;
         out.push(p);
       }
-      for (uint32_t h : driving) slots_[h].current = &slots_[h].value->list()[k];
+      for (uint32_t h : driving) {
+        Slot& s = slots_[h];
+        s.current = &s.value->list()[k];
+        if (s.owned_list != nullptr) s.owned_current = &(*s.owned_list)[k];
+      }
       expand(begin, end, out);
     }
-    for (uint32_t h : driving) slots_[h].current = nullptr;
+    for (uint32_t h : driving) {
+      slots_[h].current = nullptr;
+      slots_[h].owned_current = nullptr;
+    }
   }
 
   const std::vector<Node>& nodes_;
@@ -205,7 +230,7 @@ class Expander {
 Template::Template(std::string_view text) {
   Result<TokenStream> lexed = lex(text);
   if (!lexed) panic("malformed template: " + lexed.error().to_string() + ": " + std::string(text));
-  Compiler(text, nodes_, holes_).compile(*lexed, nullptr);
+  Compiler(text, nodes_, holes_, uses_).compile(*lexed, nullptr);
 }
 
 Template::~Template() = default;
@@ -233,6 +258,10 @@ void Template::expand_into(TokenStream& out, Span span,
       }
     }
     if (slots[h].value == nullptr) panic("template hole `#" + holes_[h] + "` has no binding");
+    if (uses_[h].count == 1) {
+      if (uses_[h].depth == 0) slots[h].owned = slots[h].value->owned_tokens();
+      if (uses_[h].depth == 1) slots[h].owned_list = slots[h].value->owned_list();
+    }
   }
   Expander(nodes_, holes_, slots, span).expand(0, static_cast<uint32_t>(nodes_.size()), out);
 }

@@ -11,6 +11,7 @@
 // keep their own spans.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -28,7 +29,9 @@ namespace syntax {
 
 // What a hole is filled with: tokens, or a list of token streams for a repetition. A token
 // stream or list passed as an lvalue is borrowed, not copied: a binding lives only as long as the
-// `expand` call it is written in, and its tokens are copied once, into the expansion.
+// `expand` call it is written in, and its tokens are copied once, into the expansion. One passed
+// as an rvalue (or built here from a node) belongs to the binding, and where the template uses
+// it only once its tokens are moved into the expansion instead of copied.
 class HoleValue {
  public:
   HoleValue(const TokenStream& ts) : v_(&ts) {}
@@ -48,16 +51,27 @@ class HoleValue {
                                  !std::is_same_v<std::decay_t<T>, std::vector<TokenStream>>,
                              int> = 0>
   HoleValue(const T& x) : v_(tokens_of(x)) {}
+  // A temporary node that can hand over its tokens (`into_tokens`, found by argument-dependent
+  // lookup) gives them up rather than being printed.
+  template <class T>
+  requires(!std::is_lvalue_reference_v<T> && requires(T && x) { into_tokens(std::move(x)); })
+      HoleValue(T&& x)
+      : v_(TokenStream(into_tokens(std::move(x)))) {}
 
   bool is_list() const { return v_.index() >= 2; }
   const TokenStream& tokens() const { return v_.index() == 0 ? std::get<0>(v_) : *std::get<1>(v_); }
   const std::vector<TokenStream>& list() const {
     return v_.index() == 2 ? std::get<2>(v_) : *std::get<3>(v_);
   }
+  // The tokens or the list when the binding holds them itself, to be moved out of; null when
+  // they are borrowed.
+  TokenStream* owned_tokens() const { return std::get_if<0>(&v_); }
+  std::vector<TokenStream>* owned_list() const { return std::get_if<2>(&v_); }
 
  private:
   using Owned = std::vector<TokenStream>;
-  std::variant<TokenStream, const TokenStream*, Owned, const Owned*> v_;
+  // Mutable so that an expansion can move a held value out of its (const) binding.
+  mutable std::variant<TokenStream, const TokenStream*, Owned, const Owned*> v_;
 };
 
 struct Binding {
@@ -81,10 +95,15 @@ class Template {
   void expand_into(TokenStream& out, Span span, std::initializer_list<Binding> bindings) const;
 
   struct Node;
+  struct HoleUse {
+    uint32_t count = 0;  // appearances in the template
+    uint32_t depth = 0;  // repetitions around the last one
+  };
 
  private:
   std::vector<Node> nodes_;
   std::vector<std::string> holes_;  // hole names, in order of first appearance
+  std::vector<HoleUse> uses_;       // by hole, as holes_
 };
 
 // An identifier from text (`r#x` makes a raw one), at `span`.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "syntax/panic.h"
+#include "syntax/utf8.h"
 
 namespace korvu::internals {
 namespace {
@@ -79,30 +80,8 @@ bool is_uppercase(uint32_t cp) {
 // byte counts as one character of its own that is not upper case (names come from identifiers,
 // so this only keeps a bad input from reading past the end).
 std::pair<size_t, uint32_t> decode(std::string_view s, size_t i) {
-  constexpr uint32_t kInvalid = 0xFFFD;
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  size_t len;
-  uint32_t cp;
-  if (b0 < 0x80) return {1, b0};
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4;
-    cp = b0 & 0x07;
-  } else {
-    return {1, kInvalid};
-  }
-  if (i + len > s.size()) return {1, kInvalid};
-  for (size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return {1, kInvalid};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return {len, cp};
+  if (std::optional<syntax::utf8::Char> c = syntax::utf8::decode(s, i)) return {c->len, c->cp};
+  return {1, 0xFFFD};
 }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -74,14 +74,14 @@ CodeFragment serialize_with_value(const Parameters& params, const ast::Variant& 
 // skipped ones too, is carried, so `inner` may leave some names unused.
 CodeFragment adjacently_tagged_wrapper(const Parameters& params, const ast::Variant& variant,
                                        const attr::Container& cattrs, const std::string& tag,
-                                       const std::string& content, const CodeFragment& inner) {
+                                       const std::string& content, CodeFragment inner) {
   static const Template field_func("_korvu::ser::SerializeStruct::serialize_field");
   CarriedBindings wrapper =
       carry_bindings(params, syntax::ident("__AdjacentlyTagged"), variant.fields, true,
-                     syntax::tokens_of(fragment::Stmts{inner}));
+                     fragment::into_tokens(fragment::Stmts{std::move(inner)}));
   CodeFragment body = tagged_struct(
       variant, cattrs, tag, ContentEntry{field_func.expand(), content, std::move(wrapper.value)});
-  wrapper.items.extend(body.tokens);
+  wrapper.items.extend(std::move(body.tokens));
   return CodeFragment::block(std::move(wrapper.items));
 }
 

@@ -22,7 +22,7 @@ Expansion expand_derive_serialize(const syntax::DeriveInput& input) {
 
   const Parameters params(*cont);
   const syntax::SplitGenerics split = syntax::split_for_impl(params.generics);
-  const CodeFragment body = serialize_body(*cont, params);
+  CodeFragment body = serialize_body(*cont, params);
   const syntax::Path korvu_path = cont->attrs.korvu_path();
 
   syntax::TokenStream impl;
@@ -42,7 +42,7 @@ Expansion expand_derive_serialize(const syntax::DeriveInput& input) {
                                {"remote", *remote},
                                {"kp", korvu_path},
                                {"pretend", pretend::pretend_used(*cont)},
-                               {"body", fragment::Stmts{body}}});
+                               {"body", fragment::Stmts{std::move(body)}}});
   } else {
     static const syntax::Template trait_impl(
         "#[automatically_derived]"
@@ -57,7 +57,7 @@ Expansion expand_derive_serialize(const syntax::DeriveInput& input) {
                               {"ident", cont->ident},
                               {"tg", split.type_generics},
                               {"where", split.where_clause},
-                              {"body", fragment::Stmts{body}}});
+                              {"body", fragment::Stmts{std::move(body)}}});
   }
   return dummy::wrap_in_const(cont->attrs.custom_korvu_path(), std::move(impl));
 }

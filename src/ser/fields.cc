@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <variant>
 
-#include "src/bound.h"
 #include "syntax/literal.h"
 #include "syntax/panic.h"
 #include "syntax/print.h"
@@ -166,8 +167,10 @@ TokenStream get_member(const Parameters& params, const ast::Field& field,
 
 TokenStream wrap_serialize_field_with(const Parameters& params, const syntax::Type& field_ty,
                                       const syntax::ExprPath& serialize_with,
-                                      const TokenStream& field_expr) {
-  return wrap_serialize_with(params, serialize_with, {&field_ty}, {field_expr});
+                                      TokenStream field_expr) {
+  std::vector<TokenStream> exprs;
+  exprs.push_back(std::move(field_expr));
+  return wrap_serialize_with(params, serialize_with, {&field_ty}, std::move(exprs));
 }
 
 TokenStream wrap_serialize_variant_with(const Parameters& params,
@@ -181,12 +184,12 @@ TokenStream wrap_serialize_variant_with(const Parameters& params,
     tys.push_back(variant.fields[pos].ty);
     exprs.push_back(arm_binding(variant.fields[pos], pos));
   }
-  return wrap_serialize_with(params, serialize_with, tys, exprs);
+  return wrap_serialize_with(params, serialize_with, tys, std::move(exprs));
 }
 
 TokenStream wrap_serialize_with(const Parameters& params, const syntax::ExprPath& serialize_with,
                                 const std::vector<const syntax::Type*>& field_tys,
-                                const std::vector<TokenStream>& field_exprs) {
+                                std::vector<TokenStream> field_exprs) {
   static const Template t(
       "{"
       "  struct __SerializeWith #wig #where_clause {"
@@ -207,9 +210,8 @@ TokenStream wrap_serialize_with(const Parameters& params, const syntax::ExprPath
       "}");
   const syntax::SplitGenerics split = syntax::split_for_impl(params.generics);
   // `'__a` borrows the wrapped values, so it is declared only when there is one.
-  const syntax::Generics wrapper_generics =
-      field_exprs.empty() ? params.generics : bound::with_lifetime_bound(params.generics, "'__a");
-  const syntax::SplitGenerics wrapper = syntax::split_for_impl(wrapper_generics);
+  const syntax::SplitGenerics wrapper =
+      syntax::split_for_impl(field_exprs.empty() ? params.generics : params.borrowing_generics());
   std::vector<TokenStream> tys;
   std::vector<TokenStream> indices;
   tys.reserve(field_tys.size());
@@ -226,7 +228,7 @@ TokenStream wrap_serialize_with(const Parameters& params, const syntax::ExprPath
                    {"tg", split.type_generics},
                    {"with", serialize_with},
                    {"indices", std::move(indices)},
-                   {"field_exprs", field_exprs}});
+                   {"field_exprs", std::move(field_exprs)}});
 }
 
 TokenStream mut_if(bool flag) {
@@ -242,8 +244,16 @@ FieldsShape effective_style(const ast::Variant& variant) {
   return variant.shape;
 }
 
+// The span of the field's first printed token, found without printing the whole field: this is
+// asked for every field, often more than once.
 Span field_span(const ast::Field& field) {
-  return syntax::first_span(syntax::tokens_of(*field.original));
+  const syntax::Field& f = *field.original;
+  if (!f.attrs.empty()) return f.attrs.front().pound.span;
+  if (const auto* p = std::get_if<syntax::Visibility::Public>(&f.vis.v)) return p->pub_kw.span;
+  if (const auto* c = std::get_if<syntax::Visibility::Crate>(&f.vis.v)) return c->crate_kw.span;
+  if (const auto* r = std::get_if<syntax::Visibility::Restricted>(&f.vis.v)) return r->pub_kw.span;
+  if (f.ident) return f.ident->span;
+  return syntax::first_span(syntax::tokens_of(f.ty));
 }
 
 TokenStream arm_binding(const ast::Field& field, size_t pos) {
@@ -265,7 +275,7 @@ syntax::Literal container_name(const attr::Container& cattrs) {
 TokenStream wrap_if_serialize_with(const Parameters& params, const ast::Field& field,
                                    TokenStream expr) {
   if (const syntax::ExprPath* with = field.attrs.serialize_with()) {
-    return wrap_serialize_field_with(params, *field.ty, *with, expr);
+    return wrap_serialize_field_with(params, *field.ty, *with, std::move(expr));
   }
   return expr;
 }
@@ -288,7 +298,7 @@ void append_length_terms(const std::vector<ast::Field>& fields,
 
 CarriedBindings carry_bindings(const Parameters& params, const syntax::Ident& name,
                                const std::vector<ast::Field>& fields, bool allow_unused,
-                               const TokenStream& body) {
+                               TokenStream body) {
   static const Template items(
       "struct #name #wg #where_clause {"
       "  data: ( #(&'__a #field_tys ,)* ),"
@@ -318,8 +328,8 @@ CarriedBindings carry_bindings(const Parameters& params, const syntax::Ident& na
     names.push_back(arm_binding(fields[pos], pos));
   }
   const syntax::SplitGenerics split = syntax::split_for_impl(params.generics);
-  const syntax::Generics wrapper_generics =
-      names.empty() ? params.generics : bound::with_lifetime_bound(params.generics, "'__a");
+  const syntax::Generics& wrapper_generics =
+      names.empty() ? params.generics : params.borrowing_generics();
   const syntax::SplitGenerics wrapper = syntax::split_for_impl(wrapper_generics);
   CarriedBindings out;
   out.items =
@@ -333,7 +343,7 @@ CarriedBindings carry_bindings(const Parameters& params, const syntax::Ident& na
                     {"wtg", wrapper.type_generics},
                     {"allow", allow_unused ? allow_unused_variables.expand() : TokenStream()},
                     {"names", names},
-                    {"body", body}});
+                    {"body", std::move(body)}});
   out.value = value.expand({{"name", name},
                             {"names", std::move(names)},
                             {"this", params.value_path},

@@ -39,14 +39,14 @@ syntax::TokenStream get_member(const Parameters& params, const ast::Field& field
 syntax::TokenStream wrap_serialize_field_with(const Parameters& params,
                                               const syntax::Type& field_ty,
                                               const syntax::ExprPath& serialize_with,
-                                              const syntax::TokenStream& field_expr);
+                                              syntax::TokenStream field_expr);
 syntax::TokenStream wrap_serialize_variant_with(const Parameters& params,
                                                 const syntax::ExprPath& serialize_with,
                                                 const ast::Variant& variant);
 syntax::TokenStream wrap_serialize_with(const Parameters& params,
                                         const syntax::ExprPath& serialize_with,
                                         const std::vector<const syntax::Type*>& field_tys,
-                                        const std::vector<syntax::TokenStream>& field_exprs);
+                                        std::vector<syntax::TokenStream> field_exprs);
 
 // `mut` when `flag`, else nothing.
 syntax::TokenStream mut_if(bool flag);
@@ -87,6 +87,6 @@ struct CarriedBindings {
 };
 CarriedBindings carry_bindings(const Parameters& params, const syntax::Ident& name,
                                const std::vector<ast::Field>& fields, bool allow_unused,
-                               const syntax::TokenStream& body);
+                               syntax::TokenStream body);
 
 }  // namespace korvu::ser

@@ -18,6 +18,11 @@ Parameters::Parameters(const ast::Container& cont)
 
 std::string Parameters::type_name() const { return syntax::last_ident(value_path).text; }
 
+const syntax::Generics& Parameters::borrowing_generics() const {
+  if (!borrowing_generics_) borrowing_generics_ = bound::with_lifetime_bound(generics, "'__a");
+  return *borrowing_generics_;
+}
+
 void precondition(const Ctxt& cx, const ast::Container& cont) {
   switch (cont.attrs.identifier()) {
     case IdentifierMode::No:

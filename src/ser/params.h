@@ -2,6 +2,7 @@
 // named by, and the generics of the generated impl.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "src/fragment.h"
@@ -26,6 +27,13 @@ struct Parameters {
   explicit Parameters(const ast::Container& cont);
   // The last segment of `value_path`, without arguments: how messages name the Rust type.
   std::string type_name() const;
+  // `generics` with `'__a` first and every parameter bounded by it, for the local types that
+  // borrow the values they write. Built on first use and kept: it is asked for per field or
+  // variant.
+  const syntax::Generics& borrowing_generics() const;
+
+ private:
+  mutable std::optional<syntax::Generics> borrowing_generics_;
 };
 
 // Identifier enums can only be deserialized.

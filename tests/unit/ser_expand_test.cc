@@ -9,10 +9,10 @@
 
 #include "src/dummy.h"
 #include "src/ser/ser.h"
-#include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "tests/unit/expect_errors.h"
 #include "tests/unit/ser_model.h"
+#include "tests/unit/token_testing.h"
 
 namespace korvu::ser {
 namespace {
@@ -22,10 +22,7 @@ using testing::rust;
 using testing::text;
 
 Expansion expand(std::string_view src) {
-  auto tokens = syntax::lex(src);
-  EXPECT_TRUE(tokens.ok()) << src;
-  auto input = syntax::parse_derive_input(tokens ? *tokens : TokenStream());
-  EXPECT_TRUE(input.ok()) << src;
+  std::optional<syntax::DeriveInput> input = testing::parse_input(src);
   if (!input) return std::vector<syntax::Error>{};
   return expand_derive_serialize(*input);
 }
@@ -33,16 +30,9 @@ Expansion expand(std::string_view src) {
 // The expected output: the wrapper (checked token for token on its own elsewhere) around the
 // expected impl, importing the runtime from `crate_path` when given.
 std::string wrapped(std::string_view impl, std::optional<std::string_view> crate_path = {}) {
-  auto code = syntax::lex(impl);
-  EXPECT_TRUE(code.ok()) << impl;
   std::optional<syntax::Path> path;
-  if (crate_path) {
-    auto path_tokens = syntax::lex(*crate_path);
-    auto parsed = syntax::parse_path(*path_tokens);
-    EXPECT_TRUE(parsed.ok()) << *crate_path;
-    path = *parsed;
-  }
-  return text(dummy::wrap_in_const(path ? &*path : nullptr, code ? *code : TokenStream()));
+  if (crate_path) path = syntax::testing::parsed(*crate_path, syntax::parse_path);
+  return text(dummy::wrap_in_const(path ? &*path : nullptr, syntax::testing::lexed(impl)));
 }
 
 std::string generated(std::string_view src) {
@@ -55,20 +45,19 @@ std::string generated(std::string_view src) {
   return text(std::get<TokenStream>(out));
 }
 
-std::vector<korvu::testing::ErrorText> errors_of(std::string_view src) {
-  std::vector<korvu::testing::ErrorText> out;
+// Every message of every error, with the source text it covers.
+std::vector<testing::ErrorText> errors_of(std::string_view src) {
   Expansion result = expand(src);
   const auto* errors = std::get_if<std::vector<syntax::Error>>(&result);
   if (!errors) {
     ADD_FAILURE() << "expanded without errors: " << src;
-    return out;
+    return {};
   }
+  std::vector<syntax::ErrorMessage> messages;
   for (const syntax::Error& e : *errors) {
-    for (const syntax::ErrorMessage& m : e.messages()) {
-      out.push_back({m.text, korvu::testing::covered_text(src, m.start, m.end)});
-    }
+    for (const syntax::ErrorMessage& m : e.messages()) messages.push_back(m);
   }
-  return out;
+  return testing::error_texts(messages, src);
 }
 
 constexpr std::string_view kSignature =

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +14,10 @@
 #include "src/internals/ast.h"
 #include "src/internals/ctxt.h"
 #include "src/ser/params.h"
-#include "syntax/lexer.h"
-#include "syntax/panic.h"
-#include "syntax/parse.h"
 #include "syntax/print.h"
 #include "syntax/token.h"
+#include "tests/unit/expect_errors.h"
+#include "tests/unit/token_testing.h"
 
 namespace korvu::testing {
 
@@ -27,16 +25,8 @@ namespace korvu::testing {
 // serialize parameters built from it.
 struct Model {
   explicit Model(std::string_view source, bool expect_clean = true) : src(source) {
-    auto tokens = syntax::lex(src);
-    if (!tokens) {
-      ADD_FAILURE() << "lex: " << tokens.error().to_string();
-      return;
-    }
-    auto parsed = syntax::parse_derive_input(*tokens);
-    if (!parsed) {
-      ADD_FAILURE() << "parse: " << parsed.error().to_string();
-      return;
-    }
+    std::optional<syntax::DeriveInput> parsed = parse_input(src);
+    if (!parsed) return;
     input = std::move(*parsed);
     internals::Ctxt cx;
     cont = internals::ast::Container::from_ast(cx, input, internals::DeriveKind::Serialize);
@@ -52,10 +42,7 @@ struct Model {
   const std::vector<internals::ast::Variant>& variants() const { return *cont->data.variants(); }
   const internals::ast::Variant& variant(size_t i = 0) const { return variants()[i]; }
   const internals::attr::Container& cattrs() const { return cont->attrs; }
-  std::string covered(syntax::Span s) const {
-    if (s.is_call_site()) return "<call site>";
-    return std::string(src.substr(s.lo, s.hi - s.lo));
-  }
+  std::string covered(syntax::Span s) const { return covered_text(src, s); }
 
   std::string_view src;
   syntax::DeriveInput input;
@@ -91,20 +78,10 @@ template <typename T>
 std::string text_of(const T& node) {
   return text(syntax::tokens_of(node));
 }
-inline std::string rust(std::string_view src) {
-  auto tokens = syntax::lex(src);
-  EXPECT_TRUE(tokens.ok()) << src;
-  return tokens ? text(*tokens) : "<lex error>";
-}
+// The expected code, in the same form as `text` gives the generated one.
+inline std::string rust(std::string_view src) { return text(syntax::testing::lexed(src)); }
 
-inline std::string panic_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const syntax::Panic& p) {
-    return p.what();
-  }
-  return "<no panic>";
-}
+using syntax::testing::panic_of;
 
 // What each identifier spelled `name` covers in the model's source, at any depth.
 inline void covered_by(const Model& m, const syntax::TokenStream& ts, std::string_view name,

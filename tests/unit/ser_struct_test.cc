@@ -473,6 +473,26 @@ TEST(SerStructBody, FieldSpannedCalls) {
   EXPECT_EQ(covered_by(g, tagged, "serialize_field"), V({"<call site>", "a"}));
 }
 
+TEST(SerFields, FieldSpanIsTheFirstTokenOfTheField) {
+  struct Case {
+    const char* src;
+    const char* covered;
+  } cases[] = {
+      {"struct S { #[doc = \"d\"] pub a: A }", "#"},
+      {"struct S { pub(crate) a: A }", "pub"},
+      {"struct S(pub(in x::y) A);", "pub"},
+      {"struct S { crate a: A }", "crate"},
+      {"struct S { a: A }", "a"},
+      {"struct S((A, B));", "(A, B)"},
+      {"struct S<'a>(&'a A);", "&"},
+      {"struct S(::x::A);", ":"},
+  };
+  for (const Case& c : cases) {
+    Model m(c.src);
+    EXPECT_EQ(m.covered(field_span(m.fields().front())), c.covered) << c.src;
+  }
+}
+
 TEST(SerStructBody, TransparentOnAnEnumIsUnreachable) {
   // The checks refuse this; the generator must not pick some field of some variant.
   Model m("#[korvu(transparent)] enum E { A(u8) }", /*expect_clean=*/false);

@@ -103,6 +103,25 @@ TEST(Template, ExpansionIsRepeatable) {
   EXPECT_EQ(to_string(t.expand({{"x", lexed("b")}})), "b + b");
 }
 
+// A temporary belongs to its binding and may be moved into the expansion, but only where that
+// is its one use; a borrowed value is left as it was.
+TEST(Template, TemporariesStayWholeWhereverTheyRepeatAndBorrowedValuesAreUntouched) {
+  static const Template in_rep("#(#xs #y)*");
+  static const Template nested("#(#a { #(#b)* })*");
+  static const Template once("[#x] #(#xs),*");
+  auto list = [] { return std::vector<TokenStream>{lexed("1"), lexed("2")}; };
+  EXPECT_EQ(to_string(in_rep.expand({{"xs", list()}, {"y", lexed("y z")}})), "1 y z 2 y z");
+  EXPECT_EQ(to_string(nested.expand({{"a", list()}, {"b", list()}})), "1 { 1 2 } 2 { 1 2 }");
+  EXPECT_EQ(to_string(once.expand({{"x", lexed("a")}, {"xs", list()}})), "[a] 1 , 2");
+
+  TokenStream x = lexed("k");
+  std::vector<TokenStream> xs = list();
+  EXPECT_EQ(to_string(once.expand({{"x", x}, {"xs", xs}})), "[k] 1 , 2");
+  EXPECT_EQ(to_string(x), "k");
+  ASSERT_EQ(xs.size(), 2u);
+  EXPECT_EQ(to_string(xs[1]), "2");
+}
+
 TEST(Template, ExpandIntoAppends) {
   static const Template t("#x;");
   TokenStream out = lexed("start");

@@ -201,30 +201,18 @@ template syntax::Result<syntax::Type> parse_lit_str(const syntax::LitStr&);
 template syntax::Result<syntax::WhereClause> parse_lit_str(const syntax::LitStr&);
 template syntax::Result<syntax::BorrowedLifetimes> parse_lit_str(const syntax::LitStr&);
 
+// The lexer's positions are offsets into the value, not into the source: the only place that
+// means anything to the user is the literal itself, so tokens and lexing errors all take its span.
 syntax::Result<syntax::TokenStream> spanned_tokens(const syntax::LitStr& s) {
-  syntax::Result<syntax::TokenStream> tokens = syntax::lex(s.value());
-  if (!tokens) {
-    // The lexer's positions are offsets into the value, not into the source: the only place
-    // that means anything to the user is the literal itself.
-    return syntax::Error(s.span(), tokens.error().to_string());
-  }
-  return respan_token_stream(*tokens, s.span());
+  return syntax::lex_respanned(s.value(), s.span());
 }
 
 syntax::TokenStream respan_token_stream(const syntax::TokenStream& stream, syntax::Span span) {
-  syntax::TokenStream out;
-  out.reserve(stream.size());
-  for (const syntax::TokenTree& token : stream) out.push(respan_token_tree(token, span));
-  return out;
+  return syntax::respan(stream, span);
 }
 
 syntax::TokenTree respan_token_tree(const syntax::TokenTree& token, syntax::Span span) {
-  if (const syntax::Group* g = token.group()) {
-    return syntax::Group(g->delimiter, respan_token_stream(g->stream, span), span);
-  }
-  syntax::TokenTree out = token;
-  out.set_span(span);
-  return out;
+  return syntax::respan(token, span);
 }
 
 }  // namespace korvu::internals::attr
