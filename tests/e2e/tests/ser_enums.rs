@@ -6,18 +6,10 @@ mod common;
 
 use std::collections::BTreeMap;
 
-use common::{check, check_fails_on, error_of, is_zero};
+use common::{check, check_fails_on, error_of, is_zero, open, str};
 use korvu::test::Call as C;
 use korvu::Serializer;
 use korvu_derive::Serialize;
-
-fn str(s: &str) -> C {
-    C::Str(s.to_owned())
-}
-
-fn entry(k: &str) -> C {
-    C::Entry(k.to_owned())
-}
 
 #[derive(Serialize)]
 struct Inner {
@@ -62,33 +54,22 @@ fn externally_tagged() {
     );
     check(
         &E::Tuple(1, 2, 3),
-        &[
-            C::TupleVariant("E", 3, "tuple", 2),
-            C::Element,
-            C::U8(1),
-            C::Element,
-            C::U8(3),
-            C::End,
-        ],
+        &open(C::TupleVariant("E", 3, "tuple", 2))
+            .elements([C::U8(1), C::U8(3)])
+            .end(),
     );
     check(
         &E::Tuple(1, 2, 0),
-        &[
-            C::TupleVariant("E", 3, "tuple", 1),
-            C::Element,
-            C::U8(1),
-            C::End,
-        ],
+        &open(C::TupleVariant("E", 3, "tuple", 1))
+            .elements([C::U8(1)])
+            .end(),
     );
     check(
         &E::Struct { a: 1, b: 0 },
-        &[
-            C::StructVariant("E", 4, "Braced", 1),
-            C::Field("A"),
-            C::U8(1),
-            C::SkipField("B"),
-            C::End,
-        ],
+        &open(C::StructVariant("E", 4, "Braced", 1))
+            .field("A", C::U8(1))
+            .skip("B")
+            .end(),
     );
     check(&E::Empty(9), &[C::UnitVariant("E", 5, "empty")]);
 }
@@ -112,56 +93,45 @@ fn internally_tagged() {
         r#match(u8),
     }
 
-    check(
-        &E::Unit,
-        &[C::Struct("E", 1), C::Field("type"), str("Unit"), C::End],
-    );
+    // Each variant but `Map` is written as a struct that starts with the tag.
+    let tagged = |name, len, variant| open(C::Struct(name, len)).field("type", str(variant));
+    check(&E::Unit, &tagged("E", 1, "Unit").end());
     // The newtype's own struct gets the tag as its first field.
     check(
         &E::Newtype(Inner { x: 1 }),
-        &[
-            C::Struct("Inner", 2),
-            C::Field("type"),
-            str("Newtype"),
-            C::Field("x"),
-            C::U8(1),
-            C::End,
-        ],
+        &tagged("Inner", 2, "Newtype").field("x", C::U8(1)).end(),
     );
     let mut m = BTreeMap::new();
     m.insert("k".to_owned(), 2);
     check(
         &E::Map(m),
-        &[
-            C::Map(Some(2)),
-            entry("type"),
-            str("map"),
-            entry("k"),
-            C::U8(2),
-            C::End,
-        ],
+        &open(C::Map(Some(2)))
+            .entry("type", str("map"))
+            .entry("k", C::U8(2))
+            .end(),
     );
     check(
         &E::Struct { a: 1, b: 0 },
-        &[
-            C::Struct("E", 2),
-            C::Field("type"),
-            str("Struct"),
-            C::Field("a"),
-            C::U8(1),
-            C::SkipField("b"),
-            C::End,
-        ],
+        &tagged("E", 2, "Struct")
+            .field("a", C::U8(1))
+            .skip("b")
+            .end(),
     );
-    check(
-        &E::NoFields {},
-        &[C::Struct("E", 1), C::Field("type"), str("NoFields"), C::End],
-    );
+    check(&E::NoFields {}, &tagged("E", 1, "NoFields").end());
     // A value that cannot carry a tag: the error names the enum and the variant as written.
     assert_eq!(
         error_of(&E::r#match(3)),
         "cannot serialize tagged newtype variant E::r#match containing a u8"
     );
+}
+
+/// An adjacently tagged variant of the enum `name`, written as the struct of the tag `t` and the
+/// content `c`, as every such enum here is declared.
+fn adjacent(name: &'static str, variant: &str, content: impl common::Value) -> Vec<C> {
+    open(C::Struct(name, 2))
+        .field("t", str(variant))
+        .field("c", content)
+        .end()
 }
 
 #[test]
@@ -186,63 +156,31 @@ fn adjacently_tagged() {
 
     check(
         &E::Unit,
-        &[C::Struct("E", 1), C::Field("t"), str("Unit"), C::End],
+        &open(C::Struct("E", 1)).field("t", str("Unit")).end(),
     );
-    check(
-        &E::Newtype(1),
-        &[
-            C::Struct("E", 2),
-            C::Field("t"),
-            str("Newtype"),
-            C::Field("c"),
-            C::U8(1),
-            C::End,
-        ],
-    );
+    check(&E::Newtype(1), &adjacent("E", "Newtype", C::U8(1)));
     check(
         &E::Tuple(1, 2, 3),
-        &[
-            C::Struct("E", 2),
-            C::Field("t"),
-            str("Tuple"),
-            C::Field("c"),
-            C::Tuple(2),
-            C::Element,
-            C::U8(1),
-            C::Element,
-            C::U8(3),
-            C::End,
-            C::End,
-        ],
+        &adjacent(
+            "E",
+            "Tuple",
+            open(C::Tuple(2)).elements([C::U8(1), C::U8(3)]).end(),
+        ),
     );
     // The content struct is named after the variant.
     check(
         &E::Struct { a: 1 },
-        &[
-            C::Struct("E", 2),
-            C::Field("t"),
-            str("S"),
-            C::Field("c"),
-            C::Struct("S", 1),
-            C::Field("a"),
-            C::U8(1),
-            C::End,
-            C::End,
-        ],
+        &adjacent("E", "S", open(C::Struct("S", 1)).field("a", C::U8(1)).end()),
     );
     check(
         &Kebab::TwoWords { field_name: 1 },
-        &[
-            C::Struct("Kebab", 2),
-            C::Field("t"),
-            str("two-words"),
-            C::Field("c"),
-            C::Struct("two-words", 1),
-            C::Field("field_name"),
-            C::U8(1),
-            C::End,
-            C::End,
-        ],
+        &adjacent(
+            "Kebab",
+            "two-words",
+            open(C::Struct("two-words", 1))
+                .field("field_name", C::U8(1))
+                .end(),
+        ),
     );
 }
 
@@ -264,19 +202,12 @@ fn untagged() {
     check(&E::Newtype(1), &[C::U8(1)]);
     check(
         &E::Tuple(1, 2),
-        &[
-            C::Tuple(2),
-            C::Element,
-            C::U8(1),
-            C::Element,
-            C::U8(2),
-            C::End,
-        ],
+        &open(C::Tuple(2)).elements([C::U8(1), C::U8(2)]).end(),
     );
     // The plain struct is named after the enum.
     check(
         &E::Struct { a: 1 },
-        &[C::Struct("E", 1), C::Field("a"), C::U8(1), C::End],
+        &open(C::Struct("E", 1)).field("a", C::U8(1)).end(),
     );
 }
 
@@ -362,50 +293,19 @@ fn serialize_with_on_variants_and_their_fields() {
         &[C::NewtypeVariant("Ext", 3, "Field"), str("#3")],
     );
     let tagged_point = |variant| {
-        vec![
-            C::Struct("Point", 2),
-            C::Field("t"),
-            str(variant),
-            C::Field("x"),
-            C::U8(4),
-            C::End,
-        ]
+        open(C::Struct("Point", 2))
+            .field("t", str(variant))
+            .field("x", C::U8(4))
+            .end()
     };
     check(&Int::P { x: 4 }, &tagged_point("P"));
     check(&Int::Field(4), &tagged_point("Field"));
     check(
         &Adj::Two(1, "x".into()),
-        &[
-            C::Struct("Adj", 2),
-            C::Field("t"),
-            str("Two"),
-            C::Field("c"),
-            str("1:x"),
-            C::End,
-        ],
+        &adjacent("Adj", "Two", str("1:x")),
     );
-    check(
-        &Adj::Unit,
-        &[
-            C::Struct("Adj", 2),
-            C::Field("t"),
-            str("Unit"),
-            C::Field("c"),
-            str("nothing"),
-            C::End,
-        ],
-    );
-    check(
-        &Adj::Field(5),
-        &[
-            C::Struct("Adj", 2),
-            C::Field("t"),
-            str("Field"),
-            C::Field("c"),
-            str("#5"),
-            C::End,
-        ],
-    );
+    check(&Adj::Unit, &adjacent("Adj", "Unit", str("nothing")));
+    check(&Adj::Field(5), &adjacent("Adj", "Field", str("#5")));
     check(&Unt::Two(1, "x".into()), &[str("1:x")]);
     check(&Unt::Field(6), &[str("#6")]);
 }
@@ -460,23 +360,19 @@ fn flatten_in_each_variant_representation() {
         },
     }
 
-    let body = [
-        C::Map(None),
-        entry("a"),
-        C::U8(1),
-        entry("y"),
-        C::U8(2),
-        C::End,
-    ];
+    let body = || {
+        open(C::Map(None))
+            .entry("a", C::U8(1))
+            .entry("y", C::U8(2))
+            .end()
+    };
     let extra = || Extra { y: 2, z: 0 };
-    let mut ext = vec![C::NewtypeVariant("Ext", 0, "V")];
-    ext.extend_from_slice(&body);
     check(
         &Ext::V {
             a: 1,
             extra: extra(),
         },
-        &ext,
+        &[vec![C::NewtypeVariant("Ext", 0, "V")], body()].concat(),
     );
 
     check(
@@ -484,31 +380,23 @@ fn flatten_in_each_variant_representation() {
             a: 1,
             extra: extra(),
         },
-        &[
-            C::Map(None),
-            entry("t"),
-            str("V"),
-            entry("a"),
-            C::U8(1),
-            entry("y"),
-            C::U8(2),
-            C::End,
-        ],
+        &open(C::Map(None))
+            .entry("t", str("V"))
+            .entry("a", C::U8(1))
+            .entry("y", C::U8(2))
+            .end(),
     );
     check(
         &Int::OnlySkipped { extra: extra() },
-        &[C::Map(None), entry("t"), str("OnlySkipped"), C::End],
+        &open(C::Map(None)).entry("t", str("OnlySkipped")).end(),
     );
 
-    let mut adj = vec![C::Struct("Adj", 2), C::Field("t"), str("V"), C::Field("c")];
-    adj.extend_from_slice(&body);
-    adj.push(C::End);
     check(
         &Adj::V {
             a: 1,
             extra: extra(),
         },
-        &adj,
+        &adjacent("Adj", "V", body()),
     );
 
     check(
@@ -516,7 +404,7 @@ fn flatten_in_each_variant_representation() {
             a: 1,
             extra: extra(),
         },
-        &body,
+        &body(),
     );
 }
 
@@ -549,37 +437,22 @@ fn generic_enums_with_lifetimes_types_and_consts() {
 
     check(
         &Adj::<'_, u8, 1>::Pair("p", 1),
-        &[
-            C::Struct("Adj", 2),
-            C::Field("t"),
-            str("Pair"),
-            C::Field("c"),
-            C::Tuple(2),
-            C::Element,
-            str("p"),
-            C::Element,
-            C::U8(1),
-            C::End,
-            C::End,
-        ],
+        &adjacent(
+            "Adj",
+            "Pair",
+            open(C::Tuple(2)).elements([str("p"), C::U8(1)]).end(),
+        ),
     );
     let array: Adj<u8, 1> = Adj::Array { items: [7] };
     check(
         &array,
-        &[
-            C::Struct("Adj", 2),
-            C::Field("t"),
-            str("Array"),
-            C::Field("c"),
-            C::Struct("Array", 1),
-            C::Field("items"),
-            C::Tuple(1),
-            C::Element,
-            C::U8(7),
-            C::End,
-            C::End,
-            C::End,
-        ],
+        &adjacent(
+            "Adj",
+            "Array",
+            open(C::Struct("Array", 1))
+                .field("items", open(C::Tuple(1)).elements([C::U8(7)]).end())
+                .end(),
+        ),
     );
 
     #[derive(Clone, Copy, Serialize)]
@@ -592,14 +465,13 @@ fn generic_enums_with_lifetimes_types_and_consts() {
             inner: Small { s: 1 },
         },
         &[
-            C::NewtypeVariant("Ext", 0, "Flat"),
-            C::Map(None),
-            entry("name"),
-            str("n"),
-            entry("s"),
-            C::U8(1),
-            C::End,
-        ],
+            vec![C::NewtypeVariant("Ext", 0, "Flat")],
+            open(C::Map(None))
+                .entry("name", str("n"))
+                .entry("s", C::U8(1))
+                .end(),
+        ]
+        .concat(),
     );
 
     struct NotSerialize;
@@ -643,33 +515,24 @@ fn remote_enum() {
         shape: other::Shape,
     }
     let drawing = |shape| Drawing { shape };
+    let expected = |shape| open(C::Struct("Drawing", 1)).field("shape", shape).end();
     check(
         &drawing(other::Shape::Rect { w: 1, h: 2 }),
-        &[
-            C::Struct("Drawing", 1),
-            C::Field("shape"),
-            C::Struct("ShapeDef", 3),
-            C::Field("kind"),
-            str("Rect"),
-            C::Field("w"),
-            C::U32(1),
-            C::Field("h"),
-            C::U32(2),
-            C::End,
-            C::End,
-        ],
+        &expected(
+            open(C::Struct("ShapeDef", 3))
+                .field("kind", str("Rect"))
+                .field("w", C::U32(1))
+                .field("h", C::U32(2))
+                .end(),
+        ),
     );
     check(
         &drawing(other::Shape::Dot),
-        &[
-            C::Struct("Drawing", 1),
-            C::Field("shape"),
-            C::Struct("ShapeDef", 1),
-            C::Field("kind"),
-            str("Dot"),
-            C::End,
-            C::End,
-        ],
+        &expected(
+            open(C::Struct("ShapeDef", 1))
+                .field("kind", str("Dot"))
+                .end(),
+        ),
     );
     // The type named in the message is the remote one.
     assert_eq!(
@@ -692,12 +555,9 @@ fn raw_identifiers_and_escaped_names() {
     check(&r#enum::r#fn, &[C::UnitVariant("enum", 0, "fn")]);
     check(
         &r#enum::Odd { r#in: 1 },
-        &[
-            C::StructVariant("enum", 1, "line\nbreak \"quoted\"", 1),
-            C::Field("in"),
-            C::U8(1),
-            C::End,
-        ],
+        &open(C::StructVariant("enum", 1, "line\nbreak \"quoted\"", 1))
+            .field("in", C::U8(1))
+            .end(),
     );
 }
 

@@ -7,18 +7,10 @@ mod common;
 use std::collections::BTreeMap;
 use std::marker::PhantomData;
 
-use common::{check, check_fails_on, is_zero};
+use common::{check, check_fails_on, entry, is_zero, open, str};
 use korvu::test::Call as C;
 use korvu::{Serialize, Serializer};
 use korvu_derive::Serialize;
-
-fn str(s: &str) -> C {
-    C::Str(s.to_owned())
-}
-
-fn entry(k: &str) -> C {
-    C::Entry(k.to_owned())
-}
 
 #[test]
 fn unit_and_newtype_structs() {
@@ -58,32 +50,20 @@ fn tuple_struct_counts_its_length_at_run_time() {
 
     check(
         &T(1, 2, 3, 4),
-        &[
-            C::TupleStruct("T", 3),
-            C::Element,
-            C::U8(1),
-            C::Element,
-            C::U8(3),
-            C::Element,
-            C::U8(4),
-            C::End,
-        ],
+        &open(C::TupleStruct("T", 3))
+            .elements([C::U8(1), C::U8(3), C::U8(4)])
+            .end(),
     );
     check(
         &T(1, 2, 0, 4),
-        &[
-            C::TupleStruct("T", 2),
-            C::Element,
-            C::U8(1),
-            C::Element,
-            C::U8(4),
-            C::End,
-        ],
+        &open(C::TupleStruct("T", 2))
+            .elements([C::U8(1), C::U8(4)])
+            .end(),
     );
-    check(&Empty(), &[C::TupleStruct("Empty", 0), C::End]);
+    check(&Empty(), &open(C::TupleStruct("Empty", 0)).end());
     check(
         &AllSkipped(1, 2),
-        &[C::TupleStruct("AllSkipped", 0), C::End],
+        &open(C::TupleStruct("AllSkipped", 0)).end(),
     );
 }
 
@@ -116,36 +96,19 @@ fn braced_struct_with_renames_and_skips() {
     };
     // `rename_all` renames the fields, never the container; an explicit rename wins over it; a
     // field skipped by its predicate is not counted and is announced with `skip_field`.
-    check(
-        &p,
-        &[
-            C::Struct("Person", 3),
-            C::Field("firstName"),
-            str("Ada"),
-            C::Field("LAST"),
-            str("Lovelace"),
-            C::Field("years"),
-            C::U8(36),
-            C::SkipField("nickName"),
-            C::End,
-        ],
-    );
+    let person = |len| {
+        open(C::Struct("Person", len))
+            .field("firstName", str("Ada"))
+            .field("LAST", str("Lovelace"))
+            .field("years", C::U8(36))
+    };
+    check(&p, &person(3).skip("nickName").end());
     p.nick_name = Some("Countess".into());
     check(
         &p,
-        &[
-            C::Struct("Person", 4),
-            C::Field("firstName"),
-            str("Ada"),
-            C::Field("LAST"),
-            str("Lovelace"),
-            C::Field("years"),
-            C::U8(36),
-            C::Field("nickName"),
-            C::Some,
-            str("Countess"),
-            C::End,
-        ],
+        &person(4)
+            .field("nickName", [C::Some, str("Countess")])
+            .end(),
     );
 }
 
@@ -158,8 +121,8 @@ fn empty_and_fully_skipped_structs() {
         #[korvu(skip_serializing)]
         _a: u8,
     }
-    check(&Empty {}, &[C::Struct("Empty", 0), C::End]);
-    check(&Hidden { _a: 1 }, &[C::Struct("Hidden", 0), C::End]);
+    check(&Empty {}, &open(C::Struct("Empty", 0)).end());
+    check(&Hidden { _a: 1 }, &open(C::Struct("Hidden", 0)).end());
 }
 
 #[test]
@@ -177,23 +140,16 @@ fn internally_tagged_struct_writes_its_tag_first() {
     }
     check(
         &Point { x: -1 },
-        &[
-            C::Struct("point", 2),
-            C::Field("type"),
-            str("point"),
-            C::Field("x"),
-            C::I32(-1),
-            C::End,
-        ],
+        &open(C::Struct("point", 2))
+            .field("type", str("point"))
+            .field("x", C::I32(-1))
+            .end(),
     );
     check(
         &OnlyTag { _x: 1 },
-        &[
-            C::Struct("OnlyTag", 1),
-            C::Field("type"),
-            str("OnlyTag"),
-            C::End,
-        ],
+        &open(C::Struct("OnlyTag", 1))
+            .field("type", str("OnlyTag"))
+            .end(),
     );
 }
 
@@ -219,36 +175,24 @@ fn serialize_with_on_fields() {
 
     check(
         &W { a: 1, b: 2 },
-        &[
-            C::Struct("W", 2),
-            C::Field("a"),
-            str("#1"),
-            C::Field("b"),
-            str("#2"),
-            C::End,
-        ],
+        &open(C::Struct("W", 2))
+            .field("a", str("#1"))
+            .field("b", str("#2"))
+            .end(),
     );
     check(
         &W { a: 1, b: 0 },
-        &[
-            C::Struct("W", 1),
-            C::Field("a"),
-            str("#1"),
-            C::SkipField("b"),
-            C::End,
-        ],
+        &open(C::Struct("W", 1))
+            .field("a", str("#1"))
+            .skip("b")
+            .end(),
     );
     check(&N(3), &[C::NewtypeStruct("N"), str("#3")]);
     check(
         &T(1, 2),
-        &[
-            C::TupleStruct("T", 2),
-            C::Element,
-            C::U8(1),
-            C::Element,
-            str("#2"),
-            C::End,
-        ],
+        &open(C::TupleStruct("T", 2))
+            .elements([C::U8(1), str("#2")])
+            .end(),
     );
 }
 
@@ -285,16 +229,11 @@ fn flatten_writes_a_map_of_unknown_length() {
             maybe: None,
             last: 0,
         },
-        &[
-            C::Map(None),
-            entry("id"),
-            C::U8(1),
-            entry("x"),
-            C::U8(2),
-            entry("k"),
-            C::U8(9),
-            C::End,
-        ],
+        &open(C::Map(None))
+            .entry("id", C::U8(1))
+            .entry("x", C::U8(2))
+            .entry("k", C::U8(9))
+            .end(),
     );
     check(
         &Outer {
@@ -304,20 +243,13 @@ fn flatten_writes_a_map_of_unknown_length() {
             maybe: Some(Inner { x: 4, y: 0 }),
             last: 5,
         },
-        &[
-            C::Map(None),
-            entry("id"),
-            C::U8(1),
-            entry("x"),
-            C::U8(2),
-            entry("y"),
-            C::U8(3),
-            entry("x"),
-            C::U8(4),
-            entry("last"),
-            C::U8(5),
-            C::End,
-        ],
+        &open(C::Map(None))
+            .entry("id", C::U8(1))
+            .entry("x", C::U8(2))
+            .entry("y", C::U8(3))
+            .entry("x", C::U8(4))
+            .entry("last", C::U8(5))
+            .end(),
     );
 }
 
@@ -333,14 +265,10 @@ fn flatten_with_tag_writes_the_tag_entry_first() {
         &Tagged {
             inner: Inner { x: 1, y: 0 },
         },
-        &[
-            C::Map(None),
-            entry("kind"),
-            str("Tagged"),
-            entry("x"),
-            C::U8(1),
-            C::End,
-        ],
+        &open(C::Map(None))
+            .entry("kind", str("Tagged"))
+            .entry("x", C::U8(1))
+            .end(),
     );
 }
 
@@ -378,14 +306,10 @@ fn transparent_writes_the_one_field_alone() {
             _cache: 0,
             inner: Inner { x: 1, y: 2 },
         },
-        &[
-            C::Struct("Inner", 2),
-            C::Field("x"),
-            C::U8(1),
-            C::Field("y"),
-            C::U8(2),
-            C::End,
-        ],
+        &open(C::Struct("Inner", 2))
+            .field("x", C::U8(1))
+            .field("y", C::U8(2))
+            .end(),
     );
 }
 
@@ -417,14 +341,7 @@ fn into_serializes_the_converted_value() {
     check(&Celsius(3), &[C::U16(30)]);
     check(
         &Pair::Right(2),
-        &[
-            C::Tuple(2),
-            C::Element,
-            C::U8(0),
-            C::Element,
-            C::U8(2),
-            C::End,
-        ],
+        &open(C::Tuple(2)).elements([C::U8(0), C::U8(2)]).end(),
     );
 }
 
@@ -517,37 +434,35 @@ fn remote_derives_through_serialize_with() {
             pos: other::Pos(-1, 2),
             packed: other::Packed { a: 1, b: 2 },
         },
-        &[
-            C::Struct("Uses", 4),
-            C::Field("timeout"),
-            C::Struct("DurationDef", 2),
-            C::Field("secs"),
-            C::U64(3),
-            C::Field("ns"),
-            C::U32(500),
-            C::End,
-            C::Field("rect"),
-            C::Struct("RectDef", 1),
-            C::Field("w"),
-            C::U32(4),
-            C::SkipField("h"),
-            C::End,
-            C::Field("pos"),
-            C::TupleStruct("PosDef", 2),
-            C::Element,
-            C::I32(-1),
-            C::Element,
-            C::I32(2),
-            C::End,
-            C::Field("packed"),
-            C::Struct("PackedDef", 2),
-            C::Field("a"),
-            C::U8(1),
-            C::Field("b"),
-            C::U32(2),
-            C::End,
-            C::End,
-        ],
+        &open(C::Struct("Uses", 4))
+            .field(
+                "timeout",
+                open(C::Struct("DurationDef", 2))
+                    .field("secs", C::U64(3))
+                    .field("ns", C::U32(500))
+                    .end(),
+            )
+            .field(
+                "rect",
+                open(C::Struct("RectDef", 1))
+                    .field("w", C::U32(4))
+                    .skip("h")
+                    .end(),
+            )
+            .field(
+                "pos",
+                open(C::TupleStruct("PosDef", 2))
+                    .elements([C::I32(-1), C::I32(2)])
+                    .end(),
+            )
+            .field(
+                "packed",
+                open(C::Struct("PackedDef", 2))
+                    .field("a", C::U8(1))
+                    .field("b", C::U32(2))
+                    .end(),
+            )
+            .end(),
     );
 }
 
@@ -564,25 +479,16 @@ fn packed_struct_copies_its_fields_out() {
     struct T(u8, u32);
     check(
         &P { a: 1, b: 2 },
-        &[
-            C::Struct("P", 2),
-            C::Field("a"),
-            C::U8(1),
-            C::Field("b"),
-            C::U64(2),
-            C::End,
-        ],
+        &open(C::Struct("P", 2))
+            .field("a", C::U8(1))
+            .field("b", C::U64(2))
+            .end(),
     );
     check(
         &T(1, 2),
-        &[
-            C::TupleStruct("T", 2),
-            C::Element,
-            C::U8(1),
-            C::Element,
-            C::U32(2),
-            C::End,
-        ],
+        &open(C::TupleStruct("T", 2))
+            .elements([C::U8(1), C::U32(2)])
+            .end(),
     );
 }
 
@@ -624,21 +530,14 @@ fn generic_structs() {
             copied: 1,
             array: [2, 3],
         },
-        &[
-            C::Struct("G", 3),
-            C::Field("borrowed"),
-            str("b"),
-            C::Field("copied"),
-            C::U8(1),
-            C::Field("array"),
-            C::Tuple(2),
-            C::Element,
-            C::U8(2),
-            C::Element,
-            C::U8(3),
-            C::End,
-            C::End,
-        ],
+        &open(C::Struct("G", 3))
+            .field("borrowed", str("b"))
+            .field("copied", C::U8(1))
+            .field(
+                "array",
+                open(C::Tuple(2)).elements([C::U8(2), C::U8(3)]).end(),
+            )
+            .end(),
     );
     let s: Skips<NotSerialize> = Skips {
         _hidden: None,
@@ -646,11 +545,11 @@ fn generic_structs() {
     };
     check(
         &s,
-        &[C::Struct("Skips", 1), C::Field("shown"), C::U8(4), C::End],
+        &open(C::Struct("Skips", 1)).field("shown", C::U8(4)).end(),
     );
     check(
         &Assoc::<u8> { id: 5 },
-        &[C::Struct("Assoc", 1), C::Field("id"), C::U16(5), C::End],
+        &open(C::Struct("Assoc", 1)).field("id", C::U16(5)).end(),
     );
 }
 
@@ -663,7 +562,7 @@ fn container_bound_replaces_the_inferred_one() {
     }
     check(
         &B { t: 1u8 },
-        &[C::Struct("B", 1), C::Field("t"), C::U8(1), C::End],
+        &open(C::Struct("B", 1)).field("t", C::U8(1)).end(),
     );
 }
 
@@ -682,14 +581,13 @@ fn raw_identifiers_and_names_that_need_escaping() {
 
     check(
         &r#struct { r#type: 1, odd: 2 },
-        &[
-            C::Struct("struct", 2),
-            C::Field("type"),
-            C::U8(1),
-            C::Field("quote \" backslash \\ tab \t newline \n nul \0 é ✓"),
-            C::U8(2),
-            C::End,
-        ],
+        &open(C::Struct("struct", 2))
+            .field("type", C::U8(1))
+            .field(
+                "quote \" backslash \\ tab \t newline \n nul \0 é ✓",
+                C::U8(2),
+            )
+            .end(),
     );
     check(&Quoted, &[C::UnitStruct("a \"b\"")]);
 }
@@ -711,7 +609,7 @@ mod custom_path {
 fn custom_runtime_path() {
     check(
         &custom_path::ViaPath { a: 1 },
-        &[C::Struct("ViaPath", 1), C::Field("a"), C::U8(1), C::End],
+        &open(C::Struct("ViaPath", 1)).field("a", C::U8(1)).end(),
     );
 }
 

@@ -61,87 +61,41 @@ pub mod ser {
     /// `self.$cannot("<kind>")`.
     macro_rules! refuse {
         ($cannot:ident; $ok:ty, $err:ty) => {
-            fn serialize_bool(self, _: bool) -> Result<$ok, $err> {
-                Err(self.$cannot("a bool"))
+            refuse! {
+                @table $cannot; $err;
+                serialize_bool(bool) -> $ok, "a bool";
+                serialize_i8(i8) -> $ok, "an i8";
+                serialize_i16(i16) -> $ok, "an i16";
+                serialize_i32(i32) -> $ok, "an i32";
+                serialize_i64(i64) -> $ok, "an i64";
+                serialize_u8(u8) -> $ok, "a u8";
+                serialize_u16(u16) -> $ok, "a u16";
+                serialize_u32(u32) -> $ok, "a u32";
+                serialize_u64(u64) -> $ok, "a u64";
+                serialize_f64(f64) -> $ok, "an f64";
+                serialize_char(char) -> $ok, "a char";
+                serialize_str(&str) -> $ok, "a string";
+                serialize_unit_variant(&'static str, u32, &'static str) -> $ok, "a unit variant";
+                serialize_newtype_variant<T>(&'static str, u32, &'static str, &T) -> $ok,
+                    "a newtype variant";
+                serialize_tuple(usize) -> Self::SerializeTuple, "a tuple";
+                serialize_tuple_struct(&'static str, usize) -> Self::SerializeTupleStruct,
+                    "a tuple struct";
+                serialize_tuple_variant(&'static str, u32, &'static str, usize)
+                    -> Self::SerializeTupleVariant, "a tuple variant";
+                serialize_struct_variant(&'static str, u32, &'static str, usize)
+                    -> Self::SerializeStructVariant, "a struct variant";
             }
-            fn serialize_i8(self, _: i8) -> Result<$ok, $err> {
-                Err(self.$cannot("an i8"))
-            }
-            fn serialize_i16(self, _: i16) -> Result<$ok, $err> {
-                Err(self.$cannot("an i16"))
-            }
-            fn serialize_i32(self, _: i32) -> Result<$ok, $err> {
-                Err(self.$cannot("an i32"))
-            }
-            fn serialize_i64(self, _: i64) -> Result<$ok, $err> {
-                Err(self.$cannot("an i64"))
-            }
-            fn serialize_u8(self, _: u8) -> Result<$ok, $err> {
-                Err(self.$cannot("a u8"))
-            }
-            fn serialize_u16(self, _: u16) -> Result<$ok, $err> {
-                Err(self.$cannot("a u16"))
-            }
-            fn serialize_u32(self, _: u32) -> Result<$ok, $err> {
-                Err(self.$cannot("a u32"))
-            }
-            fn serialize_u64(self, _: u64) -> Result<$ok, $err> {
-                Err(self.$cannot("a u64"))
-            }
-            fn serialize_f64(self, _: f64) -> Result<$ok, $err> {
-                Err(self.$cannot("an f64"))
-            }
-            fn serialize_char(self, _: char) -> Result<$ok, $err> {
-                Err(self.$cannot("a char"))
-            }
-            fn serialize_str(self, _: &str) -> Result<$ok, $err> {
-                Err(self.$cannot("a string"))
-            }
-            fn serialize_unit_variant(
+        };
+        (@table $cannot:ident; $err:ty; $(
+            $method:ident $(<$value:ident>)? ($($arg:ty),*) -> $ret:ty, $what:expr;
+        )*) => {
+            $(fn $method $(<$value: ?Sized + Serialize>)? (
                 self,
-                _: &'static str,
-                _: u32,
-                _: &'static str,
-            ) -> Result<$ok, $err> {
-                Err(self.$cannot("a unit variant"))
-            }
-            fn serialize_newtype_variant<T: ?Sized + Serialize>(
-                self,
-                _: &'static str,
-                _: u32,
-                _: &'static str,
-                _: &T,
-            ) -> Result<$ok, $err> {
-                Err(self.$cannot("a newtype variant"))
-            }
-            fn serialize_tuple(self, _: usize) -> Result<Self::SerializeTuple, $err> {
-                Err(self.$cannot("a tuple"))
-            }
-            fn serialize_tuple_struct(
-                self,
-                _: &'static str,
-                _: usize,
-            ) -> Result<Self::SerializeTupleStruct, $err> {
-                Err(self.$cannot("a tuple struct"))
-            }
-            fn serialize_tuple_variant(
-                self,
-                _: &'static str,
-                _: u32,
-                _: &'static str,
-                _: usize,
-            ) -> Result<Self::SerializeTupleVariant, $err> {
-                Err(self.$cannot("a tuple variant"))
-            }
-            fn serialize_struct_variant(
-                self,
-                _: &'static str,
-                _: u32,
-                _: &'static str,
-                _: usize,
-            ) -> Result<Self::SerializeStructVariant, $err> {
-                Err(self.$cannot("a struct variant"))
-            }
+                $(_: $arg),*
+            ) -> Result<$ret, $err> {
+                Err(self.$cannot($what))
+            })*
         };
     }
 

@@ -112,6 +112,26 @@ impl Recorder {
     }
 }
 
+/// The value methods of the format whose argument the call records as given.
+macro_rules! values {
+    ($($method:ident($ty:ty) => $call:ident,)*) => {
+        $(fn $method(self, v: $ty) -> Result<(), Error> {
+            self.record(Call::$call(v))
+        })*
+    };
+}
+
+/// The methods that open a compound value: each records its call with the arguments as given
+/// and hands the recorder back as the state.
+macro_rules! compounds {
+    ($($method:ident($($arg:ident: $ty:ty),*) => $call:ident,)*) => {
+        $(fn $method(self, $($arg: $ty),*) -> Result<Self, Error> {
+            self.record(Call::$call($($arg),*))?;
+            Ok(self)
+        })*
+    };
+}
+
 impl<'a> Serializer for &'a mut Recorder {
     type Ok = ();
     type Error = Error;
@@ -122,39 +142,39 @@ impl<'a> Serializer for &'a mut Recorder {
     type SerializeStruct = Self;
     type SerializeStructVariant = Self;
 
-    fn serialize_bool(self, v: bool) -> Result<(), Error> {
-        self.record(Call::Bool(v))
+    values! {
+        serialize_bool(bool) => Bool,
+        serialize_i8(i8) => I8,
+        serialize_i16(i16) => I16,
+        serialize_i32(i32) => I32,
+        serialize_i64(i64) => I64,
+        serialize_u8(u8) => U8,
+        serialize_u16(u16) => U16,
+        serialize_u32(u32) => U32,
+        serialize_u64(u64) => U64,
+        serialize_f64(f64) => F64,
+        serialize_char(char) => Char,
     }
-    fn serialize_i8(self, v: i8) -> Result<(), Error> {
-        self.record(Call::I8(v))
+
+    compounds! {
+        serialize_tuple(len: usize) => Tuple,
+        serialize_tuple_struct(name: &'static str, len: usize) => TupleStruct,
+        serialize_tuple_variant(
+            name: &'static str,
+            index: u32,
+            variant: &'static str,
+            len: usize
+        ) => TupleVariant,
+        serialize_map(len: Option<usize>) => Map,
+        serialize_struct(name: &'static str, len: usize) => Struct,
+        serialize_struct_variant(
+            name: &'static str,
+            index: u32,
+            variant: &'static str,
+            len: usize
+        ) => StructVariant,
     }
-    fn serialize_i16(self, v: i16) -> Result<(), Error> {
-        self.record(Call::I16(v))
-    }
-    fn serialize_i32(self, v: i32) -> Result<(), Error> {
-        self.record(Call::I32(v))
-    }
-    fn serialize_i64(self, v: i64) -> Result<(), Error> {
-        self.record(Call::I64(v))
-    }
-    fn serialize_u8(self, v: u8) -> Result<(), Error> {
-        self.record(Call::U8(v))
-    }
-    fn serialize_u16(self, v: u16) -> Result<(), Error> {
-        self.record(Call::U16(v))
-    }
-    fn serialize_u32(self, v: u32) -> Result<(), Error> {
-        self.record(Call::U32(v))
-    }
-    fn serialize_u64(self, v: u64) -> Result<(), Error> {
-        self.record(Call::U64(v))
-    }
-    fn serialize_f64(self, v: f64) -> Result<(), Error> {
-        self.record(Call::F64(v))
-    }
-    fn serialize_char(self, v: char) -> Result<(), Error> {
-        self.record(Call::Char(v))
-    }
+
     fn serialize_str(self, v: &str) -> Result<(), Error> {
         self.record(Call::Str(v.to_owned()))
     }
@@ -193,42 +213,6 @@ impl<'a> Serializer for &'a mut Recorder {
         value: &T,
     ) -> Result<(), Error> {
         self.part(Call::NewtypeVariant(name, index, variant), value)
-    }
-    fn serialize_tuple(self, len: usize) -> Result<Self, Error> {
-        self.record(Call::Tuple(len))?;
-        Ok(self)
-    }
-    fn serialize_tuple_struct(self, name: &'static str, len: usize) -> Result<Self, Error> {
-        self.record(Call::TupleStruct(name, len))?;
-        Ok(self)
-    }
-    fn serialize_tuple_variant(
-        self,
-        name: &'static str,
-        index: u32,
-        variant: &'static str,
-        len: usize,
-    ) -> Result<Self, Error> {
-        self.record(Call::TupleVariant(name, index, variant, len))?;
-        Ok(self)
-    }
-    fn serialize_map(self, len: Option<usize>) -> Result<Self, Error> {
-        self.record(Call::Map(len))?;
-        Ok(self)
-    }
-    fn serialize_struct(self, name: &'static str, len: usize) -> Result<Self, Error> {
-        self.record(Call::Struct(name, len))?;
-        Ok(self)
-    }
-    fn serialize_struct_variant(
-        self,
-        name: &'static str,
-        index: u32,
-        variant: &'static str,
-        len: usize,
-    ) -> Result<Self, Error> {
-        self.record(Call::StructVariant(name, index, variant, len))?;
-        Ok(self)
     }
 }
 

@@ -43,3 +43,77 @@ pub fn check_fails_on<T: ?Sized + Serialize>(value: &T, fail_on: Call, expected:
 pub fn is_zero(v: &u8) -> bool {
     *v == 0
 }
+
+pub fn str(s: &str) -> Call {
+    Call::Str(s.to_owned())
+}
+
+pub fn entry(key: &str) -> Call {
+    Call::Entry(key.to_owned())
+}
+
+/// The calls of one value as a part of a compound: a single call, or a list of them.
+pub trait Value {
+    fn into_calls(self) -> Vec<Call>;
+}
+
+impl Value for Call {
+    fn into_calls(self) -> Vec<Call> {
+        vec![self]
+    }
+}
+
+impl Value for Vec<Call> {
+    fn into_calls(self) -> Vec<Call> {
+        self
+    }
+}
+
+impl<const N: usize> Value for [Call; N] {
+    fn into_calls(self) -> Vec<Call> {
+        self.into()
+    }
+}
+
+/// The expected calls of a compound value, opened by `open(call)`, built part by part, and
+/// closed by `end`.
+pub struct Compound(Vec<Call>);
+
+pub fn open(call: Call) -> Compound {
+    Compound(vec![call])
+}
+
+impl Compound {
+    fn part(mut self, part: Call, value: impl Value) -> Self {
+        self.0.push(part);
+        self.0.extend(value.into_calls());
+        self
+    }
+
+    pub fn element(self, value: impl Value) -> Self {
+        self.part(Call::Element, value)
+    }
+
+    /// One element per value, each value a single call.
+    pub fn elements<const N: usize>(self, values: [Call; N]) -> Self {
+        IntoIterator::into_iter(values).fold(self, Compound::element)
+    }
+
+    pub fn field(self, key: &'static str, value: impl Value) -> Self {
+        self.part(Call::Field(key), value)
+    }
+
+    pub fn skip(mut self, key: &'static str) -> Self {
+        self.0.push(Call::SkipField(key));
+        self
+    }
+
+    pub fn entry(self, key: &str, value: impl Value) -> Self {
+        self.part(entry(key), value)
+    }
+
+    pub fn end(mut self) -> Vec<Call> {
+        self.0.push(Call::End);
+        self.0
+    }
+}
