@@ -3,7 +3,8 @@
 //! A stream is a little-endian `u32` count followed by its trees:
 //!
 //! ```text
-//! 'G' delimiter(u8: 0 paren, 1 brace, 2 bracket, 3 none) span(u32) count(u32) trees...
+//! 'G' delimiter(u8: 0 paren, 1 brace, 2 bracket, 3 none) span(u32) close(u32) count(u32)
+//!     trees...
 //! 'I' raw(u8) span(u32) len(u32) utf8 bytes
 //! 'P' char(u8) spacing(u8: 0 alone, 1 joint) span(u32)
 //! 'L' span(u32) len(u32) text bytes
@@ -11,6 +12,8 @@
 //!
 //! The core cannot hold the compiler's spans, so every input token (groups included) gets the
 //! index of its span in a table kept here; output tokens carry such an index, or `CALL_SITE`.
+//! A group records two: its whole span and that of its closing delimiter, where the core points
+//! an error at the end of the group's contents.
 //! Both directions walk the trees with an explicit stack, so deep nesting costs heap, not stack.
 
 use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span};
@@ -90,6 +93,8 @@ pub fn flatten(input: TokenStream) -> Flattened {
                 });
                 let index = record(&mut spans, group.span());
                 put_u32(&mut bytes, index);
+                let close = record(&mut spans, group.span_close());
+                put_u32(&mut bytes, close);
                 let count_at = bytes.len();
                 put_u32(&mut bytes, 0);
                 stack.push(Frame {
@@ -242,6 +247,9 @@ pub fn rebuild(bytes: &[u8], spans: &[Span]) -> TokenStream {
                     _ => reader.fail("bad delimiter"),
                 };
                 let span = reader.span(spans);
+                // The compiler has no setter for the closing delimiter alone; `set_span` on the
+                // whole group covers it.
+                reader.span(spans);
                 let remaining = reader.u32();
                 stack.push(Frame {
                     delimiter: delimiter,

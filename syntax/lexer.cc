@@ -425,7 +425,8 @@ std::optional<Error> Lexer::close(char ch) {
   Open o = std::move(stack_.back());
   stack_.pop_back();
   ++pos_;
-  out().push(TokenTree(Group(o.delimiter, std::move(o.stream), span(o.lo, pos_))));
+  out().push(
+      TokenTree(Group(o.delimiter, std::move(o.stream), span(o.lo, pos_), span(pos_ - 1, pos_))));
   return std::nullopt;
 }
 

@@ -265,6 +265,7 @@ std::vector<Attribute> parse_outer_attrs(Cursor& c) {
     a.pound = *c.advance().punct();
     const Group& g = c.expect_group(Delimiter::Bracket);
     a.bracket = g.span;
+    a.bracket_close = g.close;
     Cursor in = c.enter(g);
     a.path = parse_path(in, PathStyle::Mod);
     a.rest = in.take_until("");
@@ -312,7 +313,7 @@ Result<Generics> parse_generics(const TokenStream& ts) {
 }
 
 Result<Meta> parse_meta(const Attribute& attr) {
-  return parsing::run<Meta>(attr.rest, attr.bracket, [&attr](Cursor& c) {
+  return parsing::run<Meta>(attr.rest, attr.bracket_close, [&attr](Cursor& c) {
     Meta m;
     m.path = attr.path;
     if (c.eof()) return m;

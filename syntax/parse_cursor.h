@@ -24,13 +24,13 @@ bool is_keyword(std::string_view word);
 
 class Cursor {
  public:
-  // `eof` is the span an error at the end of the tokens gets: the enclosing group's span, or the
-  // last token's (call site when there is none) at the top level. `depth` is the nesting counter
-  // shared by every cursor of one parse.
+  // `eof` is the span an error at the end of the tokens gets: the enclosing group's closing
+  // delimiter, or the last token's (call site when there is none) at the top level. `depth` is the
+  // nesting counter shared by every cursor of one parse.
   Cursor(const TokenStream& ts, Span eof, int& depth) : ts_(&ts), eof_(eof), depth_(&depth) {}
 
   // A cursor over a group's contents, sharing this one's nesting counter.
-  Cursor enter(const Group& g) const { return Cursor(g.stream, g.span, *depth_); }
+  Cursor enter(const Group& g) const { return Cursor(g.stream, g.close, *depth_); }
 
   bool eof() const { return pos_ >= ts_->size(); }
   const TokenTree* peek(size_t n = 0) const {

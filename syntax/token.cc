@@ -34,6 +34,7 @@ Span TokenTree::span() const {
 
 void TokenTree::set_span(Span s) {
   std::visit([s](auto& x) { x.span = s; }, v);
+  if (Group* g = group()) g->close = s;
 }
 
 namespace {

@@ -97,10 +97,13 @@ class TokenStream {
 struct Group {
   Delimiter delimiter = Delimiter::None;
   TokenStream stream;
-  Span span;  // the whole group, delimiters included
+  Span span;   // the whole group, delimiters included
+  Span close;  // the closing delimiter, where an error at the end of the contents points
 
   Group();
+  // A group whose closing delimiter has no span of its own (one the core builds) ends at `sp`.
   Group(Delimiter d, TokenStream s, Span sp);
+  Group(Delimiter d, TokenStream s, Span sp, Span close_sp);
 };
 
 struct TokenTree {
@@ -122,12 +125,15 @@ struct TokenTree {
   Group* group() { return std::get_if<Group>(&v); }
 
   Span span() const;
+  // On a group this sets the closing delimiter's span too, as the compiler's `set_span` does.
   void set_span(Span s);
 };
 
 inline Group::Group() = default;
 inline Group::Group(Delimiter d, TokenStream s, Span sp)
-    : delimiter(d), stream(std::move(s)), span(sp) {}
+    : delimiter(d), stream(std::move(s)), span(sp), close(sp) {}
+inline Group::Group(Delimiter d, TokenStream s, Span sp, Span close_sp)
+    : delimiter(d), stream(std::move(s)), span(sp), close(close_sp) {}
 inline bool TokenStream::empty() const { return trees_.empty(); }
 inline size_t TokenStream::size() const { return trees_.size(); }
 inline const TokenTree& TokenStream::operator[](size_t i) const { return trees_[i]; }

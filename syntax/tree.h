@@ -412,8 +412,9 @@ struct Attribute {
   Punct pound;
   std::optional<Punct> bang;
   Span bracket;
-  Path path;         // parsed mod-style: keywords allowed as segments, no generic arguments
-  TokenStream rest;  // the tokens after the path inside the brackets
+  Span bracket_close;  // the `]`, where an error at the end of the contents points
+  Path path;           // parsed mod-style: keywords allowed as segments, no generic arguments
+  TokenStream rest;    // the tokens after the path inside the brackets
 };
 
 // ---- Items ----------------------------------------------------------------------------------

@@ -28,6 +28,7 @@ void encode_tree(const TokenTree& t, std::string& out) {
     out += 'G';
     out += static_cast<char>(g->delimiter);
     put_span(out, g->span);
+    put_span(out, g->close);
     encode_into(g->stream, out);
   } else if (const Ident* i = t.ident()) {
     out += 'I';
@@ -63,6 +64,7 @@ class Decoder {
   struct Frame {
     Delimiter delimiter;
     Span span;
+    Span close;
     uint32_t remaining;
     TokenStream stream;
   };
@@ -118,7 +120,7 @@ Result<TokenStream> Decoder::run() {
       Frame f = std::move(stack.back());
       stack.pop_back();
       TokenStream& parent = stack.empty() ? top : stack.back().stream;
-      parent.push(TokenTree(Group(f.delimiter, std::move(f.stream), f.span)));
+      parent.push(TokenTree(Group(f.delimiter, std::move(f.stream), f.span, f.close)));
       continue;
     }
     --remaining;
@@ -128,14 +130,14 @@ Result<TokenStream> Decoder::run() {
     switch (tag) {
       case 'G': {
         uint8_t d;
-        Span s;
+        Span s, close;
         uint32_t n;
-        if (!u8(&d) || !span(&s) || !u32(&n)) return fail("truncated");
+        if (!u8(&d) || !span(&s) || !span(&close) || !u32(&n)) return fail("truncated");
         if (d > 3) return fail("bad delimiter " + std::to_string(d));
         if (stack.size() >= static_cast<size_t>(kMaxDepth)) return fail("nesting too deep");
         // Each tree takes at least one byte, so a count past the remaining bytes is a lie.
         if (n > bytes_.size() - pos_) return fail("truncated");
-        stack.push_back(Frame{static_cast<Delimiter>(d), s, n, TokenStream()});
+        stack.push_back(Frame{static_cast<Delimiter>(d), s, close, n, TokenStream()});
         break;
       }
       case 'I': {

@@ -104,6 +104,21 @@ TEST(Lexer, Spans) {
   ASSERT_TRUE(shifted);
   EXPECT_EQ((*shifted)[0].span(), Span::range(100, 103));
   EXPECT_EQ((*shifted)[0].group()->stream[0].span(), Span::range(101, 102));
+  EXPECT_EQ((*shifted)[0].group()->close, Span::range(102, 103));
+
+  // A group's closing delimiter has a span of its own, at every depth; a doc comment's group has
+  // only the comment's.
+  const std::string nested = "[{ x: (u8) }] /// d";
+  Result<TokenStream> groups = lex(nested);
+  ASSERT_TRUE(groups);
+  const Group& bracket = *(*groups)[0].group();
+  const Group& brace = *bracket.stream[0].group();
+  const Group& paren = *brace.stream[2].group();
+  const Group& doc = *(*groups)[2].group();
+  EXPECT_EQ(bracket.close, Span::range(12, 13));
+  EXPECT_EQ(brace.close, Span::range(11, 12));
+  EXPECT_EQ(paren.close, Span::range(9, 10));
+  EXPECT_EQ(doc.close, doc.span);
 }
 
 TEST(Lexer, RespannedLexing) {
@@ -113,6 +128,7 @@ TEST(Lexer, RespannedLexing) {
   EXPECT_EQ((*r)[0].span(), at);
   EXPECT_EQ((*r)[2].span(), at);
   EXPECT_EQ((*r)[2].group()->stream[0].span(), at);
+  EXPECT_EQ((*r)[2].group()->close, at);
 
   Result<TokenStream> bad = lex_respanned("a)", at);
   ASSERT_FALSE(bad);

@@ -417,10 +417,10 @@ TEST(ParseErrors, DeriveInput) {
           {"struct fn {}", "expected identifier, found keyword `fn`", "fn"},
           {"struct S<T {}", "expected `>`, found `{`", "{}"},
           {"struct S<T", "unexpected end of input, expected `>`", "T"},
-          {"struct S { a: Vec<u8 }", "unexpected end of input, expected `>`", "{ a: Vec<u8 }"},
+          {"struct S { a: Vec<u8 }", "unexpected end of input, expected `>`", "}"},
           {"struct S { a u8 }", "expected `:`, found `u8`", "u8"},
           {"struct S { a: u8 b: u8 }", "expected `,`, found `b`", "b"},
-          {"struct S { a: }", "unexpected end of input, expected type", "{ a: }"},
+          {"struct S { a: }", "unexpected end of input, expected type", "}"},
           {"struct S(u8)", "unexpected end of input, expected `;`", "(u8)"},
           {"struct S {} x", "unexpected token", "x"},
           {"struct S;;", "unexpected token", ";"},
@@ -430,12 +430,11 @@ TEST(ParseErrors, DeriveInput) {
           {"enum E { A = , }", "expected expression, found `,`", ","},
           {"enum E { A B }", "expected `,`, found `B`", "B"},
           {"#x struct S;", "expected `[`, found `x`", "x"},
-          {"#[] struct S;", "unexpected end of input, expected identifier", "[]"},
-          {"struct S { a: [u8; ] }", "unexpected end of input, expected expression", "[u8; ]"},
+          {"#[] struct S;", "unexpected end of input, expected identifier", "]"},
+          {"struct S { a: [u8; ] }", "unexpected end of input, expected expression", "]"},
           {"struct S { a: *u8 }", "expected one of: `const`, `mut`", "u8"},
-          {"struct S { a: Foo:: }", "unexpected end of input, expected identifier", "{ a: Foo:: }"},
-          {"struct S { a: <T as Tr> }", "unexpected end of input, expected `::`",
-           "{ a: <T as Tr> }"},
+          {"struct S { a: Foo:: }", "unexpected end of input, expected identifier", "}"},
+          {"struct S { a: <T as Tr> }", "unexpected end of input, expected `::`", "}"},
           {"struct S<const N: usize = > {}", "expected expression, found `>`", ">"},
           {"struct S { a: A::<u8>->u8 }", "expected `,`, found `->`", "->"},
       },
@@ -477,15 +476,16 @@ TEST(ParseErrors, Fragments) {
 }
 
 TEST(ParseErrors, Meta) {
-  const char* src = "#[a(b = )] #[c d] #[e = f] #[g(h i)] #[j = \"k\" l] struct S;";
+  const char* src = "#[a(b = )] #[c d] #[e = f] #[g(h i)] #[j = \"k\" l] #[m = ] struct S;";
   std::vector<Attribute> attrs = input(src).attrs;
-  ASSERT_EQ(attrs.size(), 5u);
+  ASSERT_EQ(attrs.size(), 6u);
   const ErrorCase cases[] = {
-      {"", "unexpected end of input, expected literal", "(b = )"},
+      {"", "unexpected end of input, expected literal", ")"},
       {"", "expected parentheses, found `d`", "d"},
       {"", "expected literal, found `f`", "f"},
       {"", "expected `,`, found `i`", "i"},
       {"", "unexpected token", "l"},
+      {"", "unexpected end of input, expected literal", "]"},
   };
   for (size_t i = 0; i < attrs.size(); ++i) {
     Result<Meta> m = parse_meta(attrs[i]);
