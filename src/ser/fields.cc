@@ -237,6 +237,17 @@ TokenStream mut_if(bool flag) {
   return out;
 }
 
+TokenStream serialize_map_body(bool is_mut, TokenStream tag_stmt, std::vector<TokenStream> stmts) {
+  static const Template body(
+      "let #mut_kw __korvu_state = try!(_korvu::Serializer::serialize_map("
+      "    __serializer, _korvu::export::None));"
+      "#tag_stmt"
+      "#(#stmts)*"
+      "_korvu::ser::SerializeMap::end(__korvu_state)");
+  return body.expand(
+      {{"mut_kw", mut_if(is_mut)}, {"tag_stmt", std::move(tag_stmt)}, {"stmts", std::move(stmts)}});
+}
+
 FieldsShape effective_style(const ast::Variant& variant) {
   if (variant.shape == FieldsShape::Newtype && variant.fields.front().attrs.skip_serializing()) {
     return FieldsShape::Unit;

@@ -51,6 +51,11 @@ syntax::TokenStream wrap_serialize_with(const Parameters& params,
 // `mut` when `flag`, else nothing.
 syntax::TokenStream mut_if(bool flag);
 
+// The body that writes a struct or struct variant as a map of unknown length: a flattened field
+// writes an unknown number of entries. `tag_stmt` (possibly empty) is written first.
+syntax::TokenStream serialize_map_body(bool is_mut, syntax::TokenStream tag_stmt,
+                                       std::vector<syntax::TokenStream> stmts);
+
 // A newtype variant whose one field is not serialized is written as a unit variant.
 internals::FieldsShape effective_style(const ast::Variant& variant);
 

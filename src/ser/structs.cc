@@ -138,20 +138,11 @@ CodeFragment serialize_struct_as_struct(const Parameters& params,
 CodeFragment serialize_struct_as_map(const Parameters& params,
                                      const std::vector<ast::Field>& fields,
                                      const attr::Container& cattrs) {
-  // A flattened field writes an unknown number of entries, so the length is never known.
-  static const Template body(
-      "let #mut_kw __korvu_state = try!(_korvu::Serializer::serialize_map("
-      "    __serializer, _korvu::export::None));"
-      "#tag_stmt"
-      "#(#stmts)*"
-      "_korvu::ser::SerializeMap::end(__korvu_state)");
   std::vector<TokenStream> stmts =
       serialize_struct_visitor(fields, params, false, StructTrait::SerializeMap);
   TokenStream tag_stmt = serialize_struct_tag_field(cattrs, StructTrait::SerializeMap);
   const bool is_mut = any_serialized(fields) || !tag_stmt.empty();
-  return CodeFragment::block(body.expand({{"mut_kw", mut_if(is_mut)},
-                                          {"tag_stmt", std::move(tag_stmt)},
-                                          {"stmts", std::move(stmts)}}));
+  return CodeFragment::block(serialize_map_body(is_mut, std::move(tag_stmt), std::move(stmts)));
 }
 
 TokenStream serialize_struct_tag_field(const attr::Container& cattrs, StructTrait trait) {

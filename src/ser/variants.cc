@@ -116,34 +116,24 @@ CodeFragment serialize_struct_variant_with_flatten(StructVariantContext context,
                                                    const Parameters& params,
                                                    const std::vector<ast::Field>& fields,
                                                    const std::string& name) {
-  // A flattened field writes an unknown number of entries, so the map's length is never known.
-  static const Template map_body(
-      "let #mut_kw __korvu_state = try!(_korvu::Serializer::serialize_map("
-      "    __serializer, _korvu::export::None));"
-      "#(#stmts)*"
-      "_korvu::ser::SerializeMap::end(__korvu_state)");
   // A variant's value cannot be a map directly: the map is the one value of a newtype variant,
   // written through a local type that carries the arm's bindings into its own `serialize`.
   static const Template external(
       "#items "
       "_korvu::Serializer::serialize_newtype_variant("
       "  __serializer, #name, #variant_index, #variant_name, #value)");
-  static const Template internal(
-      "let mut __korvu_state = try!(_korvu::Serializer::serialize_map("
-      "    __serializer, _korvu::export::None));"
+  // The tag entry is always written, so the internally tagged map is always mutable.
+  static const Template tag_entry(
       "try!(_korvu::ser::SerializeMap::serialize_entry("
-      "    &mut __korvu_state, #tag, #variant_name,));"
-      "#(#stmts)*"
-      "_korvu::ser::SerializeMap::end(__korvu_state)");
+      "    &mut __korvu_state, #tag, #variant_name,));");
   std::vector<TokenStream> stmts =
       serialize_struct_visitor(fields, params, true, StructTrait::SerializeMap);
   if (auto* in = std::get_if<StructVariantContext::Internal>(&context.v)) {
-    return CodeFragment::block(internal.expand({{"tag", syntax::lit_str(in->tag)},
-                                                {"variant_name", syntax::lit_str(in->variant_name)},
-                                                {"stmts", std::move(stmts)}}));
+    TokenStream tag_stmt = tag_entry.expand(
+        {{"tag", syntax::lit_str(in->tag)}, {"variant_name", syntax::lit_str(in->variant_name)}});
+    return CodeFragment::block(serialize_map_body(true, std::move(tag_stmt), std::move(stmts)));
   }
-  TokenStream body =
-      map_body.expand({{"mut_kw", mut_if(any_serialized(fields))}, {"stmts", std::move(stmts)}});
+  TokenStream body = serialize_map_body(any_serialized(fields), {}, std::move(stmts));
   auto* ext = std::get_if<StructVariantContext::External>(&context.v);
   if (!ext) return CodeFragment::block(std::move(body));
 
