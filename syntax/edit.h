@@ -33,4 +33,15 @@ void push_predicate(Generics& g, WherePredicate p, Span span = Span::call_site()
 // Identifier of the last path segment.
 const Ident& last_ident(const Path& p);
 
+// The type an impl header names for an item: `ident<'a, T, N>`, its parameters' names as
+// arguments (no `<>` when it has none); every added token at `span`.
+Type type_with_generics(const Ident& ident, const Generics& g, Span span = Span::call_site());
+
+// `ty` with every `Self` type in it written as `self_ty`: `Self` alone becomes `self_ty`, and a
+// path starting with `Self` (`Self::Assoc`) becomes `<self_ty>::Assoc`, at any depth (generic
+// arguments, references, tuples, arrays, `fn` pointers, qualified selves, trait bounds).
+// A field type copied into a generated helper type needs it: there `Self` would mean the helper.
+// Expressions (array lengths, const arguments) and macro tokens are left as written.
+Type replace_self(const Type& ty, const Type& self_ty);
+
 }  // namespace syntax

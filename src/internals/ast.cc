@@ -70,6 +70,16 @@ void to_tokens(const Member& m, syntax::TokenStream& out) {
   }
 }
 
+syntax::Span field_span(const Field& field) {
+  const syntax::Field& f = *field.original;
+  if (!f.attrs.empty()) return f.attrs.front().pound.span;
+  if (const auto* p = std::get_if<syntax::Visibility::Public>(&f.vis.v)) return p->pub_kw.span;
+  if (const auto* c = std::get_if<syntax::Visibility::Crate>(&f.vis.v)) return c->crate_kw.span;
+  if (const auto* r = std::get_if<syntax::Visibility::Restricted>(&f.vis.v)) return r->pub_kw.span;
+  if (f.ident) return f.ident->span;
+  return syntax::first_span(syntax::tokens_of(f.ty));
+}
+
 std::vector<const Field*> Data::all_fields() const {
   std::vector<const Field*> out;
   if (const Struct* s = struct_()) {

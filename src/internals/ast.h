@@ -48,6 +48,11 @@ struct Field {
   const syntax::Field* original;  // the field's definition: span of its errors
 };
 
+// Where generated code about one field points: the compiler gives one span per token, so the
+// field's definition is pointed at by its first printed token (the `#` of its first attribute,
+// else its visibility, name or type).
+syntax::Span field_span(const Field& field);
+
 struct Variant {
   syntax::Ident ident;
   attr::Variant attrs;

@@ -257,16 +257,6 @@ FieldsShape effective_style(const ast::Variant& variant) {
 
 // The span of the field's first printed token, found without printing the whole field: this is
 // asked for every field, often more than once.
-Span field_span(const ast::Field& field) {
-  const syntax::Field& f = *field.original;
-  if (!f.attrs.empty()) return f.attrs.front().pound.span;
-  if (const auto* p = std::get_if<syntax::Visibility::Public>(&f.vis.v)) return p->pub_kw.span;
-  if (const auto* c = std::get_if<syntax::Visibility::Crate>(&f.vis.v)) return c->crate_kw.span;
-  if (const auto* r = std::get_if<syntax::Visibility::Restricted>(&f.vis.v)) return r->pub_kw.span;
-  if (f.ident) return f.ident->span;
-  return syntax::first_span(syntax::tokens_of(f.ty));
-}
-
 TokenStream arm_binding(const ast::Field& field, size_t pos) {
   if (const syntax::Ident* name = field.member.named()) return syntax::tokens_of(*name);
   return syntax::tokens_of(positional_binding(pos));

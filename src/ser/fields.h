@@ -61,10 +61,6 @@ internals::FieldsShape effective_style(const ast::Variant& variant);
 
 // ---- helpers shared by the struct and enum bodies ----
 
-// Where a write of one field points: the compiler gives one span per token, so the field's
-// definition is pointed at by its first printed token (the `#` of its first attribute, else its
-// visibility, name or type).
-syntax::Span field_span(const ast::Field& field);
 // The enum arm's binding of the field at `pos`: `__field{pos}` for an unnamed one, its own
 // identifier for a named one.
 syntax::TokenStream arm_binding(const ast::Field& field, size_t pos);
