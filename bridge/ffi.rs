@@ -4,7 +4,7 @@ use std::os::raw::c_int;
 use std::ptr;
 use std::slice;
 
-// Must match the constants of syntax/ffi.h.
+// Must match the constants of src/ffi.h.
 const KORVU_DERIVE_SERIALIZE: c_int = 0;
 const KORVU_DERIVE_DESERIALIZE: c_int = 1;
 const KORVU_OK: c_int = 0;

@@ -1,4 +1,4 @@
-#include "syntax/ffi.h"
+#include "src/ffi.h"
 
 #include <cstdlib>
 #include <cstring>
