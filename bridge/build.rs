@@ -1,28 +1,52 @@
 //! Compiles the C++ core (every .cc under syntax/ and src/) with the system C++ compiler and links
 //! it statically into the proc-macro crate, so that `cargo build` needs nothing but a compiler.
 //!
-//! Objects are compiled in parallel, one job per core. An object is kept from an earlier build
-//! when the compiler command is unchanged and neither its source nor any header it included (as
-//! the compiler's dependency file lists them) is newer than it.
+//! Most of the time a core file takes to compile goes to the standard headers and to template
+//! instances that its neighbours need as well, so the sources are compiled in units: a unit is a
+//! file in OUT_DIR that `#include`s a run of sources of one directory, in name order, up to about
+//! `UNIT_WEIGHT` of source. The grouping depends on the sources alone, never on the machine, so a
+//! unit holds the same files everywhere (CMakeLists.txt groups the core the same way). Units compile in parallel, one job per core, the
+//! largest first.
+//!
+//! The rule this asks of the core: a name local to a file (in an anonymous namespace, `static`,
+//! a file-scope `using` or macro) must not be declared again by another file of its directory,
+//! which may share its unit. When a unit fails to compile, its files are compiled again one by
+//! one; if that works, the build goes on with those objects and warns which unit to look at.
+//!
+//! An object is kept from an earlier build when the compiler command is unchanged and neither its
+//! unit nor any source or header it included (as the compiler's dependency file lists them) is
+//! newer than it.
 
+use std::collections::BTreeMap;
 use std::env;
 use std::fs;
 use std::io::Write;
 use std::path::{Path, PathBuf};
 use std::process::{self, Command};
 use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::{Arc, Mutex};
+use std::sync::Mutex;
 use std::thread;
 use std::time::SystemTime;
 
 const SOURCE_DIRS: &[&str] = &["syntax", "src"];
 
+// How much source a unit holds, by weight (see `weight`). Larger units parse the headers fewer
+// times in all; smaller ones spread over more cores and make the rebuild after a one-file change
+// shorter.
+const UNIT_WEIGHT: u64 = 28 * 1024;
+// An explicit instantiation definition (`template struct X<...>;`) compiles a whole class in one
+// line: it weighs as much as a page of ordinary code.
+const INSTANTIATION_WEIGHT: u64 = 1536;
+
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
     let obj_dir = out_dir.join("obj");
-    fs::create_dir_all(&obj_dir)
-        .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_dir.display(), e)));
+    let unit_dir = out_dir.join("units");
+    for dir in [&obj_dir, &unit_dir] {
+        fs::create_dir_all(dir)
+            .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", dir.display(), e)));
+    }
 
     println!("cargo:rerun-if-env-changed=CXX");
     println!("cargo:rerun-if-env-changed=AR");
@@ -42,7 +66,7 @@ fn main() {
     let program = words.next().unwrap();
     let mut args: Vec<String> = words.collect();
     args.extend(
-        ["-std=c++20", "-O2", "-fPIC", "-MMD", "-MP"]
+        ["-std=c++20", "-O1", "-fPIC", "-pipe", "-MMD", "-MP"]
             .iter()
             .map(|s| s.to_string()),
     );
@@ -58,25 +82,25 @@ fn main() {
         let _ = fs::write(&stamp, &command_line);
     }
 
-    let jobs: Vec<Job> = sources
-        .iter()
-        .map(|source| {
-            let name = source
-                .strip_prefix(&root)
-                .unwrap_or(source)
-                .to_string_lossy()
-                .replace(['/', '\\'], "__");
-            let object = obj_dir.join(format!("{}.o", name));
+    let mut units = group_into_units(&root, &sources);
+    // The longest compiles start first, so that none is left to run alone at the end.
+    units.sort_by(|a, b| b.weight.cmp(&a.weight).then(a.name.cmp(&b.name)));
+    let jobs: Vec<Job> = units
+        .into_iter()
+        .map(|unit| {
+            let source = write_unit(&root, &unit_dir, &unit);
+            let object = obj_dir.join(format!("{}.o", unit.name));
             let fresh = same_command && is_fresh(&object, &object.with_extension("d"));
             Job {
-                source: source.clone(),
+                unit,
+                source,
                 object,
                 fresh,
             }
         })
         .collect();
 
-    compile_all(&program, &args, &jobs);
+    let objects = compile_all(&program, &args, &root, &obj_dir, &jobs);
 
     let lib = out_dir.join("libkorvu_core.a");
     let _ = fs::remove_file(&lib);
@@ -85,10 +109,7 @@ fn main() {
         .filter(|s| !s.trim().is_empty())
         .unwrap_or_else(|| "ar".to_string());
     let mut archive = Command::new(&ar);
-    archive.arg("crs").arg(&lib);
-    for job in &jobs {
-        archive.arg(&job.object);
-    }
+    archive.arg("crs").arg(&lib).args(&objects);
     match archive.output() {
         Ok(ref o) if o.status.success() => {}
         Ok(o) => {
@@ -107,8 +128,16 @@ fn main() {
     println!("cargo:rustc-link-lib=dylib=stdc++");
 }
 
+// Sources compiled as one translation unit.
+struct Unit {
+    name: String, // the directory, `__` for `/`, and a counter: `src__ser-2`
+    files: Vec<PathBuf>,
+    weight: u64,
+}
+
 struct Job {
-    source: PathBuf,
+    unit: Unit,
+    source: PathBuf, // the unit file, or the one source of a unit of one file
     object: PathBuf,
     fresh: bool,
 }
@@ -133,6 +162,75 @@ fn walk(dir: &Path, out: &mut Vec<PathBuf>) {
             out.push(path);
         }
     }
+}
+
+// Runs of one directory's sources, in name order; a file that would take a unit past
+// `UNIT_WEIGHT` starts the next one.
+fn group_into_units(root: &Path, sources: &[PathBuf]) -> Vec<Unit> {
+    let mut by_dir: BTreeMap<PathBuf, Vec<PathBuf>> = BTreeMap::new();
+    for source in sources {
+        let dir = source.parent().unwrap_or(root).to_path_buf();
+        by_dir.entry(dir).or_default().push(source.clone());
+    }
+    let mut units: Vec<Unit> = Vec::new();
+    for (dir, files) in by_dir {
+        let stem = dir
+            .strip_prefix(root)
+            .unwrap_or(&dir)
+            .to_string_lossy()
+            .replace(['/', '\\'], "__");
+        let mut number = 0;
+        for file in files {
+            let weight = weight(&file);
+            match units.last_mut() {
+                Some(last) if number > 0 && last.weight + weight <= UNIT_WEIGHT => {
+                    last.files.push(file);
+                    last.weight += weight;
+                }
+                _ => {
+                    number += 1;
+                    units.push(Unit {
+                        name: format!("{}-{}", stem, number),
+                        files: vec![file],
+                        weight,
+                    });
+                }
+            }
+        }
+    }
+    units
+}
+
+// Roughly what a source costs to compile: its size, and its explicit instantiations.
+fn weight(source: &Path) -> u64 {
+    let text = fs::read_to_string(source)
+        .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", source.display(), e)));
+    let instantiations = text
+        .lines()
+        .filter(|l| l.starts_with("template struct ") || l.starts_with("template class "))
+        .count() as u64;
+    text.len() as u64 + instantiations * INSTANTIATION_WEIGHT
+}
+
+// The unit's file, rewritten only when its list changes so that its object stays fresh.
+fn write_unit(root: &Path, unit_dir: &Path, unit: &Unit) -> PathBuf {
+    if unit.files.len() == 1 {
+        return unit.files[0].clone();
+    }
+    let mut text = String::from("// Generated by bridge/build.rs: one translation unit of the core.\n");
+    for file in &unit.files {
+        let relative = file.strip_prefix(root).unwrap_or(file);
+        text.push_str(&format!(
+            "#include \"{}\"\n",
+            relative.to_string_lossy().replace('\\', "/")
+        ));
+    }
+    let path = unit_dir.join(format!("{}.cc", unit.name));
+    if fs::read_to_string(&path).map_or(true, |old| old != text) {
+        fs::write(&path, text)
+            .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", path.display(), e)));
+    }
+    path
 }
 
 fn modified(path: &Path) -> Option<SystemTime> {
@@ -181,65 +279,132 @@ fn is_fresh(object: &Path, depfile: &Path) -> bool {
             .all(|d| modified(Path::new(d)).map_or(false, |t| t <= built))
 }
 
-fn compile_all(program: &str, args: &[String], jobs: &[Job]) {
+// Runs the compiler on one source; the error report when it fails.
+fn compile(program: &str, args: &[String], source: &Path, object: &Path) -> Result<(), String> {
+    let output = Command::new(program)
+        .args(args)
+        .arg("-c")
+        .arg(source)
+        .arg("-o")
+        .arg(object)
+        .output();
+    let report = match output {
+        Ok(ref o) if o.status.success() => {
+            if !o.stderr.is_empty() {
+                // Warnings: shown, but they do not fail the build.
+                let _ = std::io::stderr().write_all(&o.stderr);
+            }
+            return Ok(());
+        }
+        Ok(o) => format!(
+            "compiling {} failed:\n{}{}",
+            source.display(),
+            String::from_utf8_lossy(&o.stdout),
+            String::from_utf8_lossy(&o.stderr)
+        ),
+        Err(e) => format!(
+            "cannot run the C++ compiler `{}` (set CXX to choose another): {}",
+            program, e
+        ),
+    };
+    // A stale object must not survive a failed compile.
+    let _ = fs::remove_file(object);
+    Err(report)
+}
+
+// A unit that does not compile as a whole is compiled file by file: either its files clash
+// (the build goes on, with a warning) or one of them has an error, then reported on its own.
+fn compile_job(
+    program: &str,
+    args: &[String],
+    root: &Path,
+    obj_dir: &Path,
+    job: &Job,
+) -> Result<Vec<PathBuf>, Vec<String>> {
+    if job.fresh {
+        return Ok(vec![job.object.clone()]);
+    }
+    let whole = match compile(program, args, &job.source, &job.object) {
+        Ok(()) => return Ok(vec![job.object.clone()]),
+        Err(report) => report,
+    };
+    if job.unit.files.len() == 1 {
+        return Err(vec![whole]);
+    }
+    let mut objects = Vec::new();
+    let mut failures = Vec::new();
+    for file in &job.unit.files {
+        let name = file
+            .strip_prefix(root)
+            .unwrap_or(file)
+            .to_string_lossy()
+            .replace(['/', '\\'], "__");
+        let object = obj_dir.join(format!("{}.alone.o", name));
+        match compile(program, args, file, &object) {
+            Ok(()) => objects.push(object),
+            Err(report) => failures.push(report),
+        }
+    }
+    if !failures.is_empty() {
+        return Err(failures);
+    }
+    let names: Vec<String> = job
+        .unit
+        .files
+        .iter()
+        .map(|f| f.strip_prefix(root).unwrap_or(f).display().to_string())
+        .collect();
+    println!(
+        "cargo:warning={} compile on their own but not together: a name local to one of them is \
+         declared again by another (see bridge/build.rs); compiled one by one",
+        names.join(", ")
+    );
+    Ok(objects)
+}
+
+// Compiles every job that is not fresh; the objects to archive, in the order of the jobs.
+fn compile_all(
+    program: &str,
+    args: &[String],
+    root: &Path,
+    obj_dir: &Path,
+    jobs: &[Job],
+) -> Vec<PathBuf> {
     let workers = thread::available_parallelism()
         .map(|n| n.get())
         .unwrap_or(4);
-    let next = Arc::new(AtomicUsize::new(0));
-    let failures: Arc<Mutex<Vec<String>>> = Arc::new(Mutex::new(Vec::new()));
+    let next = AtomicUsize::new(0);
+    let results: Mutex<Vec<Option<Result<Vec<PathBuf>, Vec<String>>>>> =
+        Mutex::new((0..jobs.len()).map(|_| None).collect());
     thread::scope(|scope| {
         for _ in 0..workers.min(jobs.len()) {
-            let next = Arc::clone(&next);
-            let failures = Arc::clone(&failures);
-            scope.spawn(move || loop {
+            scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::SeqCst);
                 let job = match jobs.get(i) {
                     Some(job) => job,
                     None => break,
                 };
-                if job.fresh {
-                    continue;
-                }
-                let output = Command::new(program)
-                    .args(args)
-                    .arg("-c")
-                    .arg(&job.source)
-                    .arg("-o")
-                    .arg(&job.object)
-                    .output();
-                let report = match output {
-                    Ok(ref o) if o.status.success() => {
-                        if !o.stderr.is_empty() {
-                            // Warnings: shown, but they do not fail the build.
-                            let _ = std::io::stderr().write_all(&o.stderr);
-                        }
-                        continue;
-                    }
-                    Ok(o) => format!(
-                        "compiling {} failed:\n{}{}",
-                        job.source.display(),
-                        String::from_utf8_lossy(&o.stdout),
-                        String::from_utf8_lossy(&o.stderr)
-                    ),
-                    Err(e) => format!(
-                        "cannot run the C++ compiler `{}` (set CXX to choose another): {}",
-                        program, e
-                    ),
-                };
-                // A stale object must not survive a failed compile.
-                let _ = fs::remove_file(&job.object);
-                failures.lock().unwrap().push(report);
+                let result = compile_job(program, args, root, obj_dir, job);
+                results.lock().unwrap()[i] = Some(result);
             });
         }
     });
-    let mut failures = failures.lock().unwrap();
+    let mut objects = Vec::new();
+    let mut failures = Vec::new();
+    for result in results.into_inner().unwrap().into_iter().flatten() {
+        match result {
+            Ok(o) => objects.extend(o),
+            Err(f) => failures.extend(f),
+        }
+    }
     // A compiler that cannot be started fails every job with one same report.
     failures.sort();
     failures.dedup();
     if !failures.is_empty() {
-        for report in failures.iter() {
+        for report in &failures {
             eprintln!("{}", report);
         }
         fail("the C++ core failed to compile");
     }
+    objects
 }

@@ -20,8 +20,14 @@ struct ErrorMessage {
 
 class Error {
  public:
-  Error(Span span, std::string message) : messages_{{span, span, std::move(message)}} {}
-  Error(Span start, Span end, std::string message) : messages_{{start, end, std::move(message)}} {}
+  Error(Span span, std::string message);
+  Error(Span start, Span end, std::string message);
+  // Out of line (error.cc): errors are made, moved and dropped all over the core.
+  Error(const Error& o);
+  Error(Error&& o) noexcept;
+  Error& operator=(const Error& o);
+  Error& operator=(Error&& o) noexcept;
+  ~Error();
 
   // An error over everything `x` prints: from its first token's span to its last's (the call
   // site when it prints nothing).

@@ -235,6 +235,9 @@ Template::Template(std::string_view text) {
 
 Template::~Template() = default;
 
+HoleValue::~HoleValue() = default;
+HoleValue::HoleValue(HoleValue&&) noexcept = default;
+
 TokenStream Template::expand(std::initializer_list<Binding> bindings) const {
   TokenStream out;
   expand_into(out, Span::call_site(), bindings);

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +56,12 @@ class HoleValue {
   requires(!std::is_lvalue_reference_v<T> && requires(T && x) { into_tokens(std::move(x)); })
       HoleValue(T&& x)
       : v_(TokenStream(into_tokens(std::move(x)))) {}
+
+  // Out of line (template.cc): a binding is destroyed at every `expand` call.
+  ~HoleValue();
+  HoleValue(HoleValue&& o) noexcept;
+  HoleValue(const HoleValue&) = delete;
+  HoleValue& operator=(const HoleValue&) = delete;
 
   bool is_list() const { return v_.index() >= 2; }
   const TokenStream& tokens() const { return v_.index() == 0 ? std::get<0>(v_) : *std::get<1>(v_); }

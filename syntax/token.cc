@@ -6,6 +6,11 @@
 namespace syntax {
 
 TokenStream::TokenStream(std::vector<TokenTree> trees) : trees_(std::move(trees)) {}
+TokenStream::TokenStream(const TokenStream&) = default;
+TokenStream::TokenStream(TokenStream&&) noexcept = default;
+TokenStream& TokenStream::operator=(const TokenStream&) = default;
+TokenStream& TokenStream::operator=(TokenStream&&) noexcept = default;
+TokenStream::~TokenStream() = default;
 
 void TokenStream::push(TokenTree t) { trees_.push_back(std::move(t)); }
 void TokenStream::push(Ident i) { trees_.emplace_back(std::move(i)); }
@@ -27,6 +32,12 @@ void TokenStream::extend(TokenStream&& other) {
                 std::make_move_iterator(other.trees_.end()));
   other.trees_.clear();
 }
+
+TokenTree::TokenTree(const TokenTree&) = default;
+TokenTree::TokenTree(TokenTree&&) noexcept = default;
+TokenTree& TokenTree::operator=(const TokenTree&) = default;
+TokenTree& TokenTree::operator=(TokenTree&&) noexcept = default;
+TokenTree::~TokenTree() = default;
 
 Span TokenTree::span() const {
   return std::visit([](const auto& x) { return x.span; }, v);

@@ -70,6 +70,12 @@ class TokenStream {
  public:
   TokenStream() = default;
   explicit TokenStream(std::vector<TokenTree> trees);
+  // Out of line (token.cc), as every file that handles tokens would compile them again.
+  TokenStream(const TokenStream& o);
+  TokenStream(TokenStream&& o) noexcept;
+  TokenStream& operator=(const TokenStream& o);
+  TokenStream& operator=(TokenStream&& o) noexcept;
+  ~TokenStream();
 
   bool empty() const;
   size_t size() const;
@@ -113,6 +119,13 @@ struct TokenTree {
   TokenTree(Ident i) : v(std::move(i)) {}
   TokenTree(Punct p) : v(p) {}
   TokenTree(Literal l) : v(std::move(l)) {}
+  // Out of line (token.cc): copying a tree copies a variant holding groups of trees, which is
+  // compiled once rather than in every file that copies or destroys tokens.
+  TokenTree(const TokenTree& o);
+  TokenTree(TokenTree&& o) noexcept;
+  TokenTree& operator=(const TokenTree& o);
+  TokenTree& operator=(TokenTree&& o) noexcept;
+  ~TokenTree();
 
   bool is_group() const { return std::holds_alternative<Group>(v); }
   bool is_ident() const { return std::holds_alternative<Ident>(v); }

@@ -67,4 +67,19 @@ const Ident& DeriveInput::keyword() const {
   return std::visit(Keyword{}, data);
 }
 
+// The variants of the tree, compiled here once (see the end of tree.h).
+template struct NodeVariant<Lifetime, Box<Type>, Expr, Box<AssocType>, Box<Constraint>>;
+template struct NodeVariant<std::monostate, AngleBracketedArgs, ParenthesizedArgs>;
+template struct NodeVariant<TraitBound, Lifetime>;
+template struct NodeVariant<LifetimeParam, TypeParam, ConstParam>;
+template struct NodeVariant<PredicateType, PredicateLifetime>;
+template struct NodeVariant<TypePath, TypeReference, TypePtr, TypeSlice, TypeArray, TypeTuple,
+                            TypeParen, TypeGroup, TypeBareFn, TypeNever, TypeInfer, TypeTraitObject,
+                            TypeImplTrait, TypeMacro>;
+template struct NodeVariant<std::monostate, MetaList, MetaNameValue>;
+template struct NodeVariant<Box<Meta>, Lit>;
+template struct NodeVariant<Visibility::Inherited, Visibility::Public, Visibility::Crate,
+                            Visibility::Restricted>;
+template struct NodeVariant<DataStruct, DataEnum, DataUnion>;
+
 }  // namespace syntax

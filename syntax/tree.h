@@ -5,7 +5,7 @@
 #pragma once
 
 #include <array>
-#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,28 +16,59 @@
 
 namespace syntax {
 
-// An owning pointer with value semantics (copies deep), for the recursive nodes.
+// An owning pointer with value semantics (copies deep), for the recursive nodes. It keeps a plain
+// pointer rather than a std::unique_ptr because every file of the core includes this header and
+// <memory> is among the costliest standard headers to compile; the node's `new` and `delete` are
+// here and nowhere else. A moved-from box is empty, as a moved-from unique_ptr would be.
 template <class T>
 class Box {
  public:
-  Box() : p_(std::make_unique<T>()) {}
-  Box(T v) : p_(std::make_unique<T>(std::move(v))) {}
-  Box(const Box& o) : p_(std::make_unique<T>(*o.p_)) {}
-  Box(Box&& o) noexcept = default;
+  Box() : p_(new T()) {}
+  Box(T v) : p_(new T(std::move(v))) {}
+  Box(const Box& o) : p_(new T(*o.p_)) {}
+  Box(Box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  // The old node goes only after the new one is in place: `o` may live inside it.
   Box& operator=(const Box& o) {
-    if (this != &o) p_ = std::make_unique<T>(*o.p_);
+    if (this != &o) reset(new T(*o.p_));
     return *this;
   }
-  Box& operator=(Box&& o) noexcept = default;
+  Box& operator=(Box&& o) noexcept {
+    reset(std::exchange(o.p_, nullptr));
+    return *this;
+  }
+  ~Box() { delete p_; }
   T& operator*() { return *p_; }
   const T& operator*() const { return *p_; }
-  T* operator->() { return p_.get(); }
-  const T* operator->() const { return p_.get(); }
-  T* get() { return p_.get(); }
-  const T* get() const { return p_.get(); }
+  T* operator->() { return p_; }
+  const T* operator->() const { return p_; }
+  T* get() { return p_; }
+  const T* get() const { return p_; }
 
  private:
-  std::unique_ptr<T> p_;
+  void reset(T* p) {
+    T* old = p_;
+    p_ = p;
+    delete old;
+  }
+  T* p_;
+};
+
+// The std::variant of the tree's sum nodes. Copying, moving or destroying a variant instantiates
+// the same for each alternative, and through them for the whole tree below; a plain std::variant
+// member would have every file that handles nodes compile all of that again. The special members
+// of this one are defined once, at the end of this header, and compiled in tree.cc only (see the
+// list there). Otherwise it is the std::variant: `std::get_if`, `std::visit`, `index()`, converting
+// construction and assignment of an alternative work on it as they do on its base.
+template <class... Ts>
+struct NodeVariant : std::variant<Ts...> {
+  using std::variant<Ts...>::variant;
+  using std::variant<Ts...>::operator=;
+  NodeVariant();
+  NodeVariant(const NodeVariant& o);
+  NodeVariant(NodeVariant&& o) noexcept;
+  NodeVariant& operator=(const NodeVariant& o);
+  NodeVariant& operator=(NodeVariant&& o) noexcept;
+  ~NodeVariant();
 };
 
 // `::`, `->`, `=>` and the like: several punctuation tokens, the first ones joint.
@@ -48,10 +79,22 @@ using RArrow = Puncts<2>;
 
 // Items with separators between them: `seps.size()` is `items.size()` (trailing separator) or
 // `items.size() - 1` (none), or 0 when empty.
+// Like NodeVariant, its special members are compiled once, in tree_lists.cc, for the lists of
+// the tree.
 template <class T, class Sep = Punct>
 struct Punctuated {
   std::vector<T> items;
   std::vector<Sep> seps;
+
+  Punctuated();
+  // `{items, seps}`, as the members would be initialized.
+  Punctuated(std::vector<T> items_, std::vector<Sep> seps_ = {})
+      : items(std::move(items_)), seps(std::move(seps_)) {}
+  Punctuated(const Punctuated& o);
+  Punctuated(Punctuated&& o) noexcept;
+  Punctuated& operator=(const Punctuated& o);
+  Punctuated& operator=(Punctuated&& o) noexcept;
+  ~Punctuated();
 
   bool empty() const { return items.empty(); }
   size_t size() const { return items.size(); }
@@ -99,7 +142,7 @@ struct AssocType;   // `Item = T` in generic arguments
 struct Constraint;  // `Item: Bound` in generic arguments
 
 struct GenericArgument {
-  std::variant<Lifetime, Box<Type>, Expr, Box<AssocType>, Box<Constraint>> v;
+  NodeVariant<Lifetime, Box<Type>, Expr, Box<AssocType>, Box<Constraint>> v;
 };
 
 // `<...>`, or `::<...>` in an expression path. An empty `<>` is an AngleBracketed with no args.
@@ -123,7 +166,7 @@ struct ParenthesizedArgs {
 };
 
 struct PathArguments {
-  std::variant<std::monostate, AngleBracketedArgs, ParenthesizedArgs> v;
+  NodeVariant<std::monostate, AngleBracketedArgs, ParenthesizedArgs> v;
   bool is_none() const { return v.index() == 0; }
   // No arguments, or an empty `<>`.
   bool is_empty() const;
@@ -194,7 +237,7 @@ struct TraitBound {
 };
 
 struct TypeParamBound {
-  std::variant<TraitBound, Lifetime> v;
+  NodeVariant<TraitBound, Lifetime> v;
 };
 
 struct LifetimeParam {
@@ -224,7 +267,7 @@ struct ConstParam {
 };
 
 struct GenericParam {
-  std::variant<LifetimeParam, TypeParam, ConstParam> v;
+  NodeVariant<LifetimeParam, TypeParam, ConstParam> v;
 };
 
 struct PredicateType {
@@ -241,7 +284,7 @@ struct PredicateLifetime {
 };
 
 struct WherePredicate {
-  std::variant<PredicateType, PredicateLifetime> v;
+  NodeVariant<PredicateType, PredicateLifetime> v;
 };
 
 struct WhereClause {
@@ -339,9 +382,9 @@ struct TypeMacro {
 };
 
 struct Type {
-  std::variant<TypePath, TypeReference, TypePtr, TypeSlice, TypeArray, TypeTuple, TypeParen,
-               TypeGroup, TypeBareFn, TypeNever, TypeInfer, TypeTraitObject, TypeImplTrait,
-               TypeMacro>
+  NodeVariant<TypePath, TypeReference, TypePtr, TypeSlice, TypeArray, TypeTuple, TypeParen,
+              TypeGroup, TypeBareFn, TypeNever, TypeInfer, TypeTraitObject, TypeImplTrait,
+              TypeMacro>
       v;
 
   template <class K>
@@ -391,7 +434,7 @@ struct MetaNameValue {
 // `path`, `path(nested, ...)` or `path = lit`.
 struct Meta {
   Path path;
-  std::variant<std::monostate, MetaList, MetaNameValue> form;
+  NodeVariant<std::monostate, MetaList, MetaNameValue> form;
 
   bool is_word() const { return form.index() == 0; }
   const MetaList* list() const { return std::get_if<MetaList>(&form); }
@@ -399,7 +442,7 @@ struct Meta {
 };
 
 struct NestedMeta {
-  std::variant<Box<Meta>, Lit> v;
+  NodeVariant<Box<Meta>, Lit> v;
   const Meta* meta() const {
     auto* m = std::get_if<Box<Meta>>(&v);
     return m ? m->get() : nullptr;
@@ -434,7 +477,7 @@ struct Visibility {
     std::optional<Ident> in_kw;
     Path path;
   };
-  std::variant<Inherited, Public, Crate, Restricted> v;
+  NodeVariant<Inherited, Public, Crate, Restricted> v;
 };
 
 struct Field {
@@ -479,7 +522,7 @@ struct DeriveInput {
   Visibility vis;
   Ident ident;
   Generics generics;
-  std::variant<DataStruct, DataEnum, DataUnion> data;
+  NodeVariant<DataStruct, DataEnum, DataUnion> data;
 
   // The `struct`, `enum` or `union` keyword token.
   const Ident& keyword() const;
@@ -496,5 +539,77 @@ struct ExprPath {
 struct BorrowedLifetimes {
   Punctuated<Lifetime> lifetimes;
 };
+
+// ---- Special members compiled once ---------------------------------------------------------
+//
+// Defined here, declared `extern` for the variants and lists of the tree, and explicitly
+// instantiated in tree.cc and tree_lists.cc, so that other files call them rather than compiling
+// them again. A variant or list that is not in these lists still works: it is compiled in every
+// file that uses it, as a std::variant would be; add it here and in those files when it is common.
+
+template <class... Ts>
+NodeVariant<Ts...>::NodeVariant() = default;
+template <class... Ts>
+NodeVariant<Ts...>::NodeVariant(const NodeVariant&) = default;
+template <class... Ts>
+NodeVariant<Ts...>::NodeVariant(NodeVariant&&) noexcept = default;
+template <class... Ts>
+NodeVariant<Ts...>::~NodeVariant() = default;
+// The assignments are a construction then a move: std::variant's own would also compile the copy
+// and move assignment of every alternative, and of the lists inside them. The value is moved out
+// of `o` before this one is destroyed, since `o` may be part of it (`t = std::move(*paren.elem)`).
+template <class... Ts>
+NodeVariant<Ts...>& NodeVariant<Ts...>::operator=(const NodeVariant& o) {
+  return *this = NodeVariant(o);
+}
+template <class... Ts>
+NodeVariant<Ts...>& NodeVariant<Ts...>::operator=(NodeVariant&& o) noexcept {
+  NodeVariant moved(std::move(o));
+  this->~NodeVariant();
+  ::new (static_cast<void*>(this)) NodeVariant(std::move(moved));
+  return *this;
+}
+
+template <class T, class Sep>
+Punctuated<T, Sep>::Punctuated() = default;
+template <class T, class Sep>
+Punctuated<T, Sep>::Punctuated(const Punctuated&) = default;
+template <class T, class Sep>
+Punctuated<T, Sep>::Punctuated(Punctuated&&) noexcept = default;
+template <class T, class Sep>
+Punctuated<T, Sep>& Punctuated<T, Sep>::operator=(const Punctuated& o) {
+  return *this = Punctuated(o);  // as for NodeVariant: no copy assignment of the items
+}
+template <class T, class Sep>
+Punctuated<T, Sep>& Punctuated<T, Sep>::operator=(Punctuated&&) noexcept = default;
+template <class T, class Sep>
+Punctuated<T, Sep>::~Punctuated() = default;
+
+extern template struct NodeVariant<Lifetime, Box<Type>, Expr, Box<AssocType>, Box<Constraint>>;
+extern template struct NodeVariant<std::monostate, AngleBracketedArgs, ParenthesizedArgs>;
+extern template struct NodeVariant<TraitBound, Lifetime>;
+extern template struct NodeVariant<LifetimeParam, TypeParam, ConstParam>;
+extern template struct NodeVariant<PredicateType, PredicateLifetime>;
+extern template struct NodeVariant<TypePath, TypeReference, TypePtr, TypeSlice, TypeArray,
+                                   TypeTuple, TypeParen, TypeGroup, TypeBareFn, TypeNever,
+                                   TypeInfer, TypeTraitObject, TypeImplTrait, TypeMacro>;
+extern template struct NodeVariant<std::monostate, MetaList, MetaNameValue>;
+extern template struct NodeVariant<Box<Meta>, Lit>;
+extern template struct NodeVariant<Visibility::Inherited, Visibility::Public, Visibility::Crate,
+                                   Visibility::Restricted>;
+extern template struct NodeVariant<DataStruct, DataEnum, DataUnion>;
+
+extern template struct Punctuated<GenericArgument>;
+extern template struct Punctuated<Type>;
+extern template struct Punctuated<PathSegment, Colon2>;
+extern template struct Punctuated<TypeParamBound>;
+extern template struct Punctuated<LifetimeParam>;
+extern template struct Punctuated<Lifetime>;
+extern template struct Punctuated<GenericParam>;
+extern template struct Punctuated<WherePredicate>;
+extern template struct Punctuated<BareFnArg>;
+extern template struct Punctuated<NestedMeta>;
+extern template struct Punctuated<Field>;
+extern template struct Punctuated<Variant>;
 
 }  // namespace syntax
