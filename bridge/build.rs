@@ -5,8 +5,8 @@
 //! instances that its neighbours need as well, so the sources are compiled in units: a unit is a
 //! file in OUT_DIR that `#include`s a run of sources of one directory, in name order, up to about
 //! `UNIT_WEIGHT` of source. The grouping depends on the sources alone, never on the machine, so a
-//! unit holds the same files everywhere (CMakeLists.txt groups the core the same way). Units compile in parallel, one job per core, the
-//! largest first.
+//! unit holds the same files everywhere; CMakeLists.txt groups the core the same way. Compiles run
+//! in parallel, one per core, the largest first.
 //!
 //! The rule this asks of the core: a name local to a file (in an anonymous namespace, `static`,
 //! a file-scope `using` or macro) must not be declared again by another file of its directory,
@@ -14,8 +14,9 @@
 //! one; if that works, the build goes on with those objects and warns which unit to look at.
 //!
 //! An object is kept from an earlier build when the compiler command is unchanged and neither its
-//! unit nor any source or header it included (as the compiler's dependency file lists them) is
-//! newer than it.
+//! source nor any header it included (as the compiler's dependency file lists them) is newer than
+//! it. When only sources of a unit changed since it was built, its files are compiled one by one
+//! from then on, so that editing a file recompiles that file alone.
 
 use std::collections::BTreeMap;
 use std::env;
@@ -31,8 +32,7 @@ use std::time::SystemTime;
 const SOURCE_DIRS: &[&str] = &["syntax", "src"];
 
 // How much source a unit holds, by weight (see `weight`). Larger units parse the headers fewer
-// times in all; smaller ones spread over more cores and make the rebuild after a one-file change
-// shorter.
+// times in all; smaller ones spread over more cores. CMakeLists.txt repeats both weights.
 const UNIT_WEIGHT: u64 = 28 * 1024;
 // An explicit instantiation definition (`template struct X<...>;`) compiles a whole class in one
 // line: it weighs as much as a page of ordinary code.
@@ -65,6 +65,8 @@ fn main() {
     let mut words = cxx.split_whitespace().map(String::from);
     let program = words.next().unwrap();
     let mut args: Vec<String> = words.collect();
+    // -O1: a derive's input is small, and -O2 costs a third more to compile for a few percent of
+    // expansion speed.
     args.extend(
         ["-std=c++20", "-O1", "-fPIC", "-pipe", "-MMD", "-MP"]
             .iter()
@@ -79,28 +81,29 @@ fn main() {
         .map(|s| s == command_line)
         .unwrap_or(false);
     if !same_command {
+        let _ = fs::remove_dir_all(&obj_dir);
+        fs::create_dir_all(&obj_dir)
+            .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_dir.display(), e)));
         let _ = fs::write(&stamp, &command_line);
     }
 
     let mut units = group_into_units(&root, &sources);
     // The longest compiles start first, so that none is left to run alone at the end.
     units.sort_by(|a, b| b.weight.cmp(&a.weight).then(a.name.cmp(&b.name)));
-    let jobs: Vec<Job> = units
-        .into_iter()
-        .map(|unit| {
-            let source = write_unit(&root, &unit_dir, &unit);
-            let object = obj_dir.join(format!("{}.o", unit.name));
-            let fresh = same_command && is_fresh(&object, &object.with_extension("d"));
-            Job {
-                unit,
-                source,
-                object,
-                fresh,
-            }
-        })
-        .collect();
-
-    let objects = compile_all(&program, &args, &root, &obj_dir, &jobs);
+    let mut objects = Vec::new();
+    let mut jobs = Vec::new();
+    for unit in &units {
+        plan(
+            &root,
+            &unit_dir,
+            &obj_dir,
+            same_command,
+            unit,
+            &mut objects,
+            &mut jobs,
+        );
+    }
+    objects.extend(compile_all(&program, &args, &root, &obj_dir, &jobs));
 
     let lib = out_dir.join("libkorvu_core.a");
     let _ = fs::remove_file(&lib);
@@ -135,11 +138,12 @@ struct Unit {
     weight: u64,
 }
 
+// One compile: a unit (`files` holds its sources, compiled one by one should it fail as a whole)
+// or a single source.
 struct Job {
-    unit: Unit,
-    source: PathBuf, // the unit file, or the one source of a unit of one file
+    source: PathBuf,
     object: PathBuf,
-    fresh: bool,
+    files: Vec<PathBuf>,
 }
 
 fn fail(message: &str) -> ! {
@@ -174,11 +178,7 @@ fn group_into_units(root: &Path, sources: &[PathBuf]) -> Vec<Unit> {
     }
     let mut units: Vec<Unit> = Vec::new();
     for (dir, files) in by_dir {
-        let stem = dir
-            .strip_prefix(root)
-            .unwrap_or(&dir)
-            .to_string_lossy()
-            .replace(['/', '\\'], "__");
+        let stem = flat_name(root, &dir);
         let mut number = 0;
         for file in files {
             let weight = weight(&file);
@@ -212,12 +212,76 @@ fn weight(source: &Path) -> u64 {
     text.len() as u64 + instantiations * INSTANTIATION_WEIGHT
 }
 
-// The unit's file, rewritten only when its list changes so that its object stays fresh.
+// `src/ser/structs.cc` as `src__ser__structs.cc`: a name for an object in one flat directory.
+fn flat_name(root: &Path, path: &Path) -> String {
+    path.strip_prefix(root)
+        .unwrap_or(path)
+        .to_string_lossy()
+        .replace(['/', '\\'], "__")
+}
+
+// Decides how a unit is built: its object from an earlier build when that is fresh; file by file
+// when only its own sources changed since (or it was built so last time); otherwise as a whole.
+// Objects to reuse go to `objects`, compiles to `jobs`.
+fn plan(
+    root: &Path,
+    unit_dir: &Path,
+    obj_dir: &Path,
+    same_command: bool,
+    unit: &Unit,
+    objects: &mut Vec<PathBuf>,
+    jobs: &mut Vec<Job>,
+) {
+    let source = write_unit(root, unit_dir, unit);
+    let object = obj_dir.join(format!("{}.o", unit.name));
+    let file_object = |file: &Path| obj_dir.join(format!("{}.o", flat_name(root, file)));
+    let stale = if same_command {
+        stale_deps(&object)
+    } else {
+        None
+    };
+    if stale.as_ref().map_or(false, |deps| deps.is_empty()) {
+        objects.push(object);
+        return;
+    }
+    let file_by_file = unit.files.len() > 1
+        && same_command
+        && match stale {
+            Some(deps) => deps.iter().all(|d| unit.files.contains(d)),
+            None => unit.files.iter().any(|f| file_object(f).exists()),
+        };
+    if !file_by_file {
+        jobs.push(Job {
+            source,
+            object,
+            files: unit.files.clone(),
+        });
+        return;
+    }
+    // The unit's object no longer matches its sources; the files' own objects stand for it.
+    let _ = fs::remove_file(&object);
+    for file in &unit.files {
+        let object = file_object(file);
+        if stale_deps(&object).map_or(false, |deps| deps.is_empty()) {
+            objects.push(object);
+        } else {
+            jobs.push(Job {
+                source: file.clone(),
+                object,
+                files: vec![file.clone()],
+            });
+        }
+    }
+}
+
+// The unit's file, rewritten only when its list changes so that its object stays fresh. A unit of
+// one file is that file.
 fn write_unit(root: &Path, unit_dir: &Path, unit: &Unit) -> PathBuf {
     if unit.files.len() == 1 {
         return unit.files[0].clone();
     }
-    let mut text = String::from("// Generated by bridge/build.rs: one translation unit of the core.\n");
+    let mut text =
+        String::from("// Generated by bridge/build.rs: one translation unit of the core.\n");
     for file in &unit.files {
         let relative = file.strip_prefix(root).unwrap_or(file);
         text.push_str(&format!(
@@ -237,22 +301,15 @@ fn modified(path: &Path) -> Option<SystemTime> {
     fs::metadata(path).and_then(|m| m.modified()).ok()
 }
 
+// The files an object was built from (as the dependency file next to it lists them) that are
+// newer than it, or gone: empty when the object is fresh, None when there is no object or list.
 // The dependency file is `object: source header...`, with `\` line continuations and escaped
 // spaces; `-MP` adds a phony target per header, which only repeats the names.
-fn is_fresh(object: &Path, depfile: &Path) -> bool {
-    let built = match modified(object) {
-        Some(t) => t,
-        None => return false,
-    };
-    let text = match fs::read_to_string(depfile) {
-        Ok(t) => t,
-        Err(_) => return false,
-    };
+fn stale_deps(object: &Path) -> Option<Vec<PathBuf>> {
+    let built = modified(object)?;
+    let text = fs::read_to_string(object.with_extension("d")).ok()?;
     let text = text.replace("\\\n", " ");
-    let first = match text.lines().next().and_then(|l| l.split_once(": ")) {
-        Some((_, deps)) => deps.to_string(),
-        None => return false,
-    };
+    let (_, first) = text.lines().next()?.split_once(": ")?;
     let mut deps = Vec::new();
     let mut current = String::new();
     let mut chars = first.chars().peekable();
@@ -264,19 +321,20 @@ fn is_fresh(object: &Path, depfile: &Path) -> bool {
             }
             c if c.is_whitespace() => {
                 if !current.is_empty() {
-                    deps.push(std::mem::take(&mut current));
+                    deps.push(PathBuf::from(std::mem::take(&mut current)));
                 }
             }
             c => current.push(c),
         }
     }
     if !current.is_empty() {
-        deps.push(current);
+        deps.push(PathBuf::from(current));
     }
-    !deps.is_empty()
-        && deps
-            .iter()
-            .all(|d| modified(Path::new(d)).map_or(false, |t| t <= built))
+    if deps.is_empty() {
+        return None;
+    }
+    deps.retain(|d| modified(d).map_or(true, |t| t > built));
+    Some(deps)
 }
 
 // Runs the compiler on one source; the error report when it fails.
@@ -321,25 +379,17 @@ fn compile_job(
     obj_dir: &Path,
     job: &Job,
 ) -> Result<Vec<PathBuf>, Vec<String>> {
-    if job.fresh {
-        return Ok(vec![job.object.clone()]);
-    }
     let whole = match compile(program, args, &job.source, &job.object) {
         Ok(()) => return Ok(vec![job.object.clone()]),
         Err(report) => report,
     };
-    if job.unit.files.len() == 1 {
+    if job.files.len() == 1 {
         return Err(vec![whole]);
     }
     let mut objects = Vec::new();
     let mut failures = Vec::new();
-    for file in &job.unit.files {
-        let name = file
-            .strip_prefix(root)
-            .unwrap_or(file)
-            .to_string_lossy()
-            .replace(['/', '\\'], "__");
-        let object = obj_dir.join(format!("{}.alone.o", name));
+    for file in &job.files {
+        let object = obj_dir.join(format!("{}.o", flat_name(root, file)));
         match compile(program, args, file, &object) {
             Ok(()) => objects.push(object),
             Err(report) => failures.push(report),
@@ -349,7 +399,6 @@ fn compile_job(
         return Err(failures);
     }
     let names: Vec<String> = job
-        .unit
         .files
         .iter()
         .map(|f| f.strip_prefix(root).unwrap_or(f).display().to_string())
@@ -362,7 +411,7 @@ fn compile_job(
     Ok(objects)
 }
 
-// Compiles every job that is not fresh; the objects to archive, in the order of the jobs.
+// Runs the jobs in parallel; the objects they made, in the order of the jobs.
 fn compile_all(
     program: &str,
     args: &[String],

@@ -7,7 +7,6 @@ namespace syntax {
 
 TokenStream::TokenStream(std::vector<TokenTree> trees) : trees_(std::move(trees)) {}
 TokenStream::TokenStream(const TokenStream&) = default;
-TokenStream::TokenStream(TokenStream&&) noexcept = default;
 TokenStream& TokenStream::operator=(const TokenStream&) = default;
 TokenStream& TokenStream::operator=(TokenStream&&) noexcept = default;
 TokenStream::~TokenStream() = default;
@@ -34,7 +33,6 @@ void TokenStream::extend(TokenStream&& other) {
 }
 
 TokenTree::TokenTree(const TokenTree&) = default;
-TokenTree::TokenTree(TokenTree&&) noexcept = default;
 TokenTree& TokenTree::operator=(const TokenTree&) = default;
 TokenTree& TokenTree::operator=(TokenTree&&) noexcept = default;
 TokenTree::~TokenTree() = default;

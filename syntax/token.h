@@ -72,7 +72,7 @@ class TokenStream {
   explicit TokenStream(std::vector<TokenTree> trees);
   // Out of line (token.cc), as every file that handles tokens would compile them again.
   TokenStream(const TokenStream& o);
-  TokenStream(TokenStream&& o) noexcept;
+  TokenStream(TokenStream&& o) noexcept = default;
   TokenStream& operator=(const TokenStream& o);
   TokenStream& operator=(TokenStream&& o) noexcept;
   ~TokenStream();
@@ -122,7 +122,7 @@ struct TokenTree {
   // Out of line (token.cc): copying a tree copies a variant holding groups of trees, which is
   // compiled once rather than in every file that copies or destroys tokens.
   TokenTree(const TokenTree& o);
-  TokenTree(TokenTree&& o) noexcept;
+  TokenTree(TokenTree&& o) noexcept = default;
   TokenTree& operator=(const TokenTree& o);
   TokenTree& operator=(TokenTree&& o) noexcept;
   ~TokenTree();
