@@ -235,8 +235,11 @@ Template::Template(std::string_view text) {
 
 Template::~Template() = default;
 
-HoleValue::~HoleValue() = default;
+HoleValue::HoleValue(const HoleValue&) = default;
 HoleValue::HoleValue(HoleValue&&) noexcept = default;
+HoleValue& HoleValue::operator=(const HoleValue&) = default;
+HoleValue& HoleValue::operator=(HoleValue&&) noexcept = default;
+HoleValue::~HoleValue() = default;
 
 TokenStream Template::expand(std::initializer_list<Binding> bindings) const {
   TokenStream out;

@@ -58,10 +58,11 @@ class HoleValue {
       : v_(TokenStream(into_tokens(std::move(x)))) {}
 
   // Out of line (template.cc): a binding is destroyed at every `expand` call.
-  ~HoleValue();
+  HoleValue(const HoleValue& o);
   HoleValue(HoleValue&& o) noexcept;
-  HoleValue(const HoleValue&) = delete;
-  HoleValue& operator=(const HoleValue&) = delete;
+  HoleValue& operator=(const HoleValue& o);
+  HoleValue& operator=(HoleValue&& o) noexcept;
+  ~HoleValue();
 
   bool is_list() const { return v_.index() >= 2; }
   const TokenStream& tokens() const { return v_.index() == 0 ? std::get<0>(v_) : *std::get<1>(v_); }

@@ -70,7 +70,8 @@ class TokenStream {
  public:
   TokenStream() = default;
   explicit TokenStream(std::vector<TokenTree> trees);
-  // Out of line (token.cc), as every file that handles tokens would compile them again.
+  // Out of line (token.cc), as every file that handles tokens would compile them again; but for
+  // the move, cheap and made for every token a vector of them moves when it grows.
   TokenStream(const TokenStream& o);
   TokenStream(TokenStream&& o) noexcept = default;
   TokenStream& operator=(const TokenStream& o);
@@ -119,8 +120,9 @@ struct TokenTree {
   TokenTree(Ident i) : v(std::move(i)) {}
   TokenTree(Punct p) : v(p) {}
   TokenTree(Literal l) : v(std::move(l)) {}
-  // Out of line (token.cc): copying a tree copies a variant holding groups of trees, which is
-  // compiled once rather than in every file that copies or destroys tokens.
+  // Out of line (token.cc): copying a tree copies a variant holding groups of trees, compiled
+  // once rather than in every file that copies or destroys tokens. The move stays inline, as for
+  // TokenStream.
   TokenTree(const TokenTree& o);
   TokenTree(TokenTree&& o) noexcept = default;
   TokenTree& operator=(const TokenTree& o);
