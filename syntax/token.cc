@@ -32,11 +32,6 @@ void TokenStream::extend(TokenStream&& other) {
   other.trees_.clear();
 }
 
-TokenTree::TokenTree(const TokenTree&) = default;
-TokenTree& TokenTree::operator=(const TokenTree&) = default;
-TokenTree& TokenTree::operator=(TokenTree&&) noexcept = default;
-TokenTree::~TokenTree() = default;
-
 Span TokenTree::span() const {
   return std::visit([](const auto& x) { return x.span; }, v);
 }

@@ -71,7 +71,8 @@ class TokenStream {
   TokenStream() = default;
   explicit TokenStream(std::vector<TokenTree> trees);
   // Out of line (token.cc), as every file that handles tokens would compile them again; but for
-  // the move, cheap and made for every token a vector of them moves when it grows.
+  // the move: cheap, and made whenever a stream is returned or a list of streams grows. (A
+  // TokenTree's own are inline: the template expander copies tokens in its inner loop.)
   TokenStream(const TokenStream& o);
   TokenStream(TokenStream&& o) noexcept = default;
   TokenStream& operator=(const TokenStream& o);
@@ -120,14 +121,6 @@ struct TokenTree {
   TokenTree(Ident i) : v(std::move(i)) {}
   TokenTree(Punct p) : v(p) {}
   TokenTree(Literal l) : v(std::move(l)) {}
-  // Out of line (token.cc): copying a tree copies a variant holding groups of trees, compiled
-  // once rather than in every file that copies or destroys tokens. The move stays inline, as for
-  // TokenStream.
-  TokenTree(const TokenTree& o);
-  TokenTree(TokenTree&& o) noexcept = default;
-  TokenTree& operator=(const TokenTree& o);
-  TokenTree& operator=(TokenTree&& o) noexcept;
-  ~TokenTree();
 
   bool is_group() const { return std::holds_alternative<Group>(v); }
   bool is_ident() const { return std::holds_alternative<Ident>(v); }
