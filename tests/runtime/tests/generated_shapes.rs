@@ -899,6 +899,36 @@ impl<'de> _korvu::Deserialize<'de> for Ext {
     }
 }
 
+/// Written as the derived code writes an externally tagged enum, to read back.
+impl korvu::Serialize for Ext {
+    fn serialize<S: korvu::Serializer>(&self, s: S) -> Result<S::Ok, S::Error> {
+        use korvu::ser::{SerializeStructVariant, SerializeTupleVariant};
+        match *self {
+            Ext::A => s.serialize_unit_variant("Ext", 0, "A"),
+            Ext::B(v) => s.serialize_newtype_variant("Ext", 1, "B", &v),
+            Ext::C(a, b) => {
+                let mut state = s.serialize_tuple_variant("Ext", 2, "C", 2)?;
+                state.serialize_field(&a)?;
+                state.serialize_field(&b)?;
+                state.end()
+            }
+            Ext::D { a } => {
+                let mut state = s.serialize_struct_variant("Ext", 3, "D", 1)?;
+                state.serialize_field("a", &a)?;
+                state.end()
+            }
+        }
+    }
+}
+
+#[test]
+fn written_variants_read_back() {
+    for value in [Ext::A, Ext::B(1), Ext::C(2, 3), Ext::D { a: 4 }] {
+        let tree = korvu::test::to_value(&value).unwrap();
+        assert_eq!(korvu::test::from_value::<Ext>(&tree), Ok(value));
+    }
+}
+
 #[test]
 fn externally_tagged_enum() {
     use Hint::*;

@@ -228,7 +228,7 @@ impl<'de> Parser<'de> {
             self.take_while(|c| c.is_ascii_digit());
             float = true;
         }
-        if self.rest().starts_with(['e', 'E']) {
+        if self.rest().starts_with(|c| c == 'e' || c == 'E') {
             self.pos += 1;
             self.take_while(|c| c == '+' || c == '-');
             self.take_while(|c| c.is_ascii_digit());
