@@ -118,6 +118,25 @@ impl<'de: 'a, 'a> _korvu::Deserialize<'de> for Person<'a> {
                 _korvu::Deserializer::deserialize_identifier(__deserializer, __FieldVisitor)
             }
         }
+        // The wrapper of the `Cow` field, written once here; the derived code writes it in a
+        // block at each of its two uses.
+        struct __DeserializeWith<'de: 'a, 'a> {
+            value: Cow<'a, str>,
+            phantom: _korvu::export::PhantomData<Person<'a>>,
+            lifetime: _korvu::export::PhantomData<&'de ()>,
+        }
+        impl<'de: 'a, 'a> _korvu::Deserialize<'de> for __DeserializeWith<'de, 'a> {
+            fn deserialize<__D>(__deserializer: __D) -> _korvu::export::Result<Self, __D::Error>
+            where
+                __D: _korvu::Deserializer<'de>,
+            {
+                _korvu::export::Ok(__DeserializeWith {
+                    value: r#try!(_korvu::private::de::borrow_cow_str(__deserializer)),
+                    phantom: _korvu::export::PhantomData,
+                    lifetime: _korvu::export::PhantomData,
+                })
+            }
+        }
         struct __Visitor<'de: 'a, 'a> {
             marker: _korvu::export::PhantomData<Person<'a>>,
             lifetime: _korvu::export::PhantomData<&'de ()>,
@@ -149,25 +168,6 @@ impl<'de: 'a, 'a> _korvu::Deserialize<'de> for Person<'a> {
                         }
                     };
                 let __field1 = match {
-                    struct __DeserializeWith<'de: 'a, 'a> {
-                        value: Cow<'a, str>,
-                        phantom: _korvu::export::PhantomData<Person<'a>>,
-                        lifetime: _korvu::export::PhantomData<&'de ()>,
-                    }
-                    impl<'de: 'a, 'a> _korvu::Deserialize<'de> for __DeserializeWith<'de, 'a> {
-                        fn deserialize<__D>(
-                            __deserializer: __D,
-                        ) -> _korvu::export::Result<Self, __D::Error>
-                        where
-                            __D: _korvu::Deserializer<'de>,
-                        {
-                            _korvu::export::Ok(__DeserializeWith {
-                                value: r#try!(_korvu::private::de::borrow_cow_str(__deserializer)),
-                                phantom: _korvu::export::PhantomData,
-                                lifetime: _korvu::export::PhantomData,
-                            })
-                        }
-                    }
                     _korvu::export::Option::map(
                         r#try!(_korvu::de::SeqAccess::next_element::<
                             __DeserializeWith<'de, 'a>,
@@ -237,27 +237,6 @@ impl<'de: 'a, 'a> _korvu::Deserialize<'de> for Person<'a> {
                                 );
                             }
                             __field1 = _korvu::export::Some({
-                                struct __DeserializeWith<'de: 'a, 'a> {
-                                    value: Cow<'a, str>,
-                                    phantom: _korvu::export::PhantomData<Person<'a>>,
-                                    lifetime: _korvu::export::PhantomData<&'de ()>,
-                                }
-                                impl<'de: 'a, 'a> _korvu::Deserialize<'de> for __DeserializeWith<'de, 'a> {
-                                    fn deserialize<__D>(
-                                        __deserializer: __D,
-                                    ) -> _korvu::export::Result<Self, __D::Error>
-                                    where
-                                        __D: _korvu::Deserializer<'de>,
-                                    {
-                                        _korvu::export::Ok(__DeserializeWith {
-                                            value: r#try!(_korvu::private::de::borrow_cow_str(
-                                                __deserializer
-                                            )),
-                                            phantom: _korvu::export::PhantomData,
-                                            lifetime: _korvu::export::PhantomData,
-                                        })
-                                    }
-                                }
                                 match _korvu::de::MapAccess::next_value::<__DeserializeWith<'de, 'a>>(
                                     &mut __map,
                                 ) {
