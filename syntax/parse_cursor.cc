@@ -240,7 +240,7 @@ void Cursor::expect_end() const {
 }
 
 DepthGuard::DepthGuard(const Cursor& c) : depth_(c.depth()) {
-  if (depth_ >= kMaxDepth) throw Failure{Error(c.here(), "recursion limit reached"), true};
+  if (depth_ >= kMaxDepth) c.fail_here("recursion limit reached");
   ++depth_;
 }
 

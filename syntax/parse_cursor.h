@@ -16,7 +16,6 @@ namespace syntax::parsing {
 
 struct Failure {
   Error error;
-  bool too_deep = false;  // the nesting limit: no alternative is tried after it
 };
 
 // Keywords that are never identifiers, in every edition (the edition-dependent ones such as

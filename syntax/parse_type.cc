@@ -76,19 +76,6 @@ GenericArgument parse_generic_arg(Cursor& c) {
     e.tokens.push(c.advance());
     return GenericArgument{std::move(e)};
   }
-  if (c.group_at(Delimiter::None) != nullptr) {
-    // A `ty` fragment, or an `expr` one such as `N + 1`: only its contents tell which, and an
-    // expression is kept as its tokens, group and all.
-    Cursor probe = c;
-    try {
-      Type ty = parse_type(probe);
-      c = probe;
-      return GenericArgument{Box<Type>(std::move(ty))};
-    } catch (const Failure& f) {
-      if (f.too_deep) throw;
-      return GenericArgument{Expr{TokenStream({c.advance()})}};
-    }
-  }
   Type ty = parse_type(c);
   if (const PathSegment* seg = binding_head(ty)) {
     bool eq = c.is_punct('=') && !c.is_punct('=', 1) && !c.is_punct('>', 1);
