@@ -61,6 +61,16 @@ Wrapper wrap_deserialize_field_with(const Parameters& params, const ast::Field& 
                                deserialize_with);
 }
 
+TokenStream read_field(const Parameters& params, const ast::Field& field, const Template& next,
+                       const Template& plain, const Template& with) {
+  if (const syntax::ExprPath* path = field.attrs.deserialize_with()) {
+    Wrapper w = wrap_deserialize_field_with(params, field, *path);
+    return with.expand({{"wrapper", std::move(w.items)}, {"wrapper_ty", std::move(w.type)}});
+  }
+  return plain.expand(
+      {{"next", next.expand_spanned(ast::field_span(field), {{"ty", field_type(params, field)}})}});
+}
+
 VariantWrapper wrap_deserialize_variant_with(const Parameters& params, const ast::Variant& variant,
                                              const syntax::ExprPath& deserialize_with) {
   static const Template value_ty("( #(#tys),* )");
@@ -143,6 +153,71 @@ FieldsShape effective_style(const ast::Variant& variant) {
     return FieldsShape::Unit;
   }
   return variant.shape;
+}
+
+std::optional<TokenStream> default_value(const attr::Default& default_) {
+  static const Template type_default("_korvu::export::Default::default()");
+  static const Template call("#path()");
+  if (default_.is_type_default()) return type_default.expand();
+  if (const syntax::ExprPath* p = default_.path()) return call.expand({{"path", *p}});
+  return std::nullopt;
+}
+
+TokenStream let_default(const attr::Container& cattrs) {
+  static const Template stmt("let __default: Self::Value = #value;");
+  std::optional<TokenStream> value = default_value(cattrs.default_());
+  if (!value) return {};
+  return stmt.expand({{"value", std::move(*value)}});
+}
+
+TokenStream converted(const Parameters& params, TokenStream value) {
+  static const Template into("_korvu::export::Into::< #this >::into(#value)");
+  if (!params.has_getter) return value;
+  return into.expand({{"this", params.value_path}, {"value", std::move(value)}});
+}
+
+TokenStream build_path(const Parameters& params, const syntax::Ident* variant) {
+  static const Template with_variant("#path :: #variant");
+  TokenStream path = params.has_getter ? syntax::tokens_of(params.type_ident)
+                                       : syntax::tokens_of(params.value_path);
+  if (!variant) return path;
+  return with_variant.expand({{"path", std::move(path)}, {"variant", *variant}});
+}
+
+TokenStream visitor_items(const Parameters& params, const std::string& expecting,
+                          const TokenStream& methods) {
+  static const Template items(
+      "struct __Visitor #dig #where {"
+      "  marker: _korvu::export::PhantomData< #this #tg >,"
+      "  lifetime: _korvu::export::PhantomData<& #de ()>,"
+      "}"
+      "impl #dig _korvu::de::Visitor< #de > for __Visitor #dtg #where {"
+      "  type Value = #this #tg;"
+      "  fn expecting(&self, __formatter: &mut _korvu::export::Formatter)"
+      "      -> _korvu::export::fmt::Result {"
+      "    _korvu::export::Formatter::write_str(__formatter, #expecting)"
+      "  }"
+      "  #methods"
+      "}");
+  const SplitWithDe split = split_with_de_lifetime(params);
+  return items.expand({{"dig", split.de_impl_generics},
+                       {"where", split.where_clause},
+                       {"this", params.value_path},
+                       {"tg", split.type_generics},
+                       {"de", params.borrowing.de_lifetime()},
+                       {"dtg", split.de_type_generics},
+                       {"expecting", syntax::lit_str(expecting)},
+                       {"methods", methods}});
+}
+
+TokenStream visitor_value(const Parameters& params) {
+  static const Template value(
+      "__Visitor {"
+      "  marker: _korvu::export::PhantomData::< #this #tg >,"
+      "  lifetime: _korvu::export::PhantomData,"
+      "}");
+  return value.expand(
+      {{"this", params.value_path}, {"tg", syntax::split_for_impl(params.generics).type_generics}});
 }
 
 }  // namespace korvu::de
