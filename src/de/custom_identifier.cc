@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "src/de/enums.h"
 #include "src/de/identifier.h"
 #include "syntax/literal.h"
 #include "syntax/panic.h"
@@ -68,30 +69,17 @@ CodeFragment deserialize_custom_identifier(const Parameters& params,
 
   static const Template body(
       "#names_const "
-      "struct __FieldVisitor #dig #where {"
-      "  marker: _korvu::export::PhantomData<#this #tg>,"
-      "  lifetime: _korvu::export::PhantomData<&#lt ()>,"
-      "}"
-      "impl #dig _korvu::de::Visitor<#lt> for __FieldVisitor #dtg #where {"
-      "  type Value = #this #tg;"
-      "  #methods"
-      "}"
-      "let __visitor = __FieldVisitor {"
-      "  marker: _korvu::export::PhantomData::<#this #tg>,"
-      "  lifetime: _korvu::export::PhantomData,"
-      "};"
+      "#visitor "
+      "let __visitor = #value;"
       "_korvu::Deserializer::deserialize_identifier(__deserializer, __visitor)");
-  const SplitWithDe split = split_with_de_lifetime(params);
+  const syntax::Ident visitor = syntax::ident("__FieldVisitor");
   CodeFragment methods = deserialize_identifier(syntax::tokens_of(params.value_path), entries,
                                                 is_variant, fallthrough, false);
-  return CodeFragment::block(body.expand({{"names_const", std::move(names_const)},
-                                          {"dig", split.de_impl_generics},
-                                          {"where", split.where_clause},
-                                          {"this", params.value_path},
-                                          {"tg", split.type_generics},
-                                          {"lt", params.borrowing.de_lifetime()},
-                                          {"dtg", split.de_type_generics},
-                                          {"methods", fragment::Stmts{std::move(methods)}}}));
+  return CodeFragment::block(body.expand(
+      {{"names_const", std::move(names_const)},
+       {"visitor", visitor_items(params, visitor, VisitorTrait::Visitor, {},
+                                 fragment::into_tokens(fragment::Stmts{std::move(methods)}))},
+       {"value", visitor_value(params, visitor)}}));
 }
 
 }  // namespace korvu::de
