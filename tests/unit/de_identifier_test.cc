@@ -12,8 +12,7 @@
 #include "src/internals/ast.h"
 #include "src/internals/ctxt.h"
 #include "syntax/template.h"
-#include "tests/unit/expect_errors.h"
-#include "tests/unit/ser_model.h"
+#include "tests/unit/de_model.h"
 
 namespace korvu::de {
 namespace {
@@ -24,13 +23,8 @@ using testing::text;
 
 // The container attributes of a definition, as the model marks them (flatten included).
 attr::Container cattrs_of(std::string_view src) {
-  std::optional<syntax::DeriveInput> input = testing::parse_input(src);
-  if (!input) return attr::Container();
-  Ctxt cx;
-  std::optional<ast::Container> cont =
-      ast::Container::from_ast(cx, *input, internals::DeriveKind::Deserialize);
-  for (const syntax::Error& e : std::move(cx).check()) ADD_FAILURE() << e.to_string();
-  return cont ? std::move(cont->attrs) : attr::Container();
+  testing::DeModel m(src);
+  return m.cont ? m.cattrs() : attr::Container();
 }
 
 IdentifierEntry entry(std::string name, std::string ident, std::vector<std::string> accepted) {
