@@ -86,6 +86,26 @@ std::string text_of(const T& node) {
 // The expected code, in the same form as `text` gives the generated one.
 inline std::string rust(std::string_view src) { return text(syntax::testing::lexed(src)); }
 
+// The same for a piece of code that may leave groups open at its end (`f(a, b,`), as the start
+// of longer code: closed after a marker for lexing, then cut at the marker.
+inline std::string rust_fragment(std::string_view src) {
+  std::string closers;
+  for (char c : src) {
+    if (c == '(') closers.insert(closers.begin(), ')');
+    if (c == '[') closers.insert(closers.begin(), ']');
+    if (c == '{') closers.insert(closers.begin(), '}');
+    if ((c == ')' || c == ']' || c == '}') && !closers.empty()) closers.erase(closers.begin());
+  }
+  std::string out = rust(std::string(src) + " __fragment_end " + closers);
+  out.resize(out.find("__fragment_end"));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+// Whether the generated text holds the code `src` (which may leave groups open, as above).
+inline bool holds(const std::string& generated, std::string_view src) {
+  return generated.find(rust_fragment(src)) != std::string::npos;
+}
+
 using syntax::testing::panic_of;
 
 // What each identifier spelled `name` covers in the model's source, at any depth.
