@@ -12,12 +12,14 @@
 #include "src/internals/ast.h"
 #include "src/internals/ctxt.h"
 #include "syntax/template.h"
+#include "tests/unit/de_enum_testing.h"
 #include "tests/unit/de_model.h"
 
 namespace korvu::de {
 namespace {
 
 using syntax::TokenStream;
+using testing::method_of;
 using testing::rust;
 using testing::text;
 
@@ -94,42 +96,8 @@ std::string numeric(const std::vector<std::string>& idents, std::string_view msg
                       std::string(msg) + "\",)),");
 }
 
-// The generated method `fn name ... { ... }`, found at any depth; empty when there is none.
-TokenStream method_of(const TokenStream& ts, std::string_view name) {
-  for (size_t i = 0; i < ts.size(); ++i) {
-    if (const syntax::Group* g = ts[i].group()) {
-      TokenStream inner = method_of(g->stream, name);
-      if (!inner.empty()) return inner;
-    } else if (const syntax::Ident* id = ts[i].ident(); id && *id == "fn" && i + 1 < ts.size() &&
-                                                        ts[i + 1].ident() &&
-                                                        *ts[i + 1].ident() == name) {
-      TokenStream out;
-      for (size_t j = i; j < ts.size(); ++j) {
-        out.push(ts[j]);
-        const syntax::Group* body = ts[j].group();
-        if (body && body->delimiter == syntax::Delimiter::Brace) break;
-      }
-      return out;
-    }
-  }
-  return {};
-}
-std::string method_of(const CodeFragment& f, std::string_view name) {
-  return text(method_of(f.tokens, name));
-}
 // The `enum __Field` item.
-std::string field_enum(const CodeFragment& f) {
-  TokenStream out;
-  for (size_t i = 0; i < f.tokens.size(); ++i) {
-    if (const syntax::Ident* id = f.tokens[i].ident(); id && *id == "enum") {
-      for (size_t j = i; j < f.tokens.size(); ++j) {
-        out.push(f.tokens[j]);
-        if (f.tokens[j].group()) break;
-      }
-    }
-  }
-  return text(out);
-}
+std::string field_enum(const CodeFragment& f) { return testing::piece(f, {"enum", "__Field"}); }
 
 constexpr std::string_view kIgnore = "{ _korvu::export::Ok(__Field::__ignore) }";
 
