@@ -130,11 +130,16 @@ BENCHMARK_CAPTURE(BM_Realistic, de_internally_tagged_enum, korvu::derive_deseria
 BENCHMARK_CAPTURE(BM_Realistic, de_adjacently_tagged_enum, korvu::derive_deserialize, kEvent);
 BENCHMARK_CAPTURE(BM_Realistic, de_remote_struct, korvu::derive_deserialize, kRemote);
 
-void BM_BracedStruct(benchmark::State& state, Derive derive) {
-  const syntax::TokenStream input = lexed(braced_struct(static_cast<int>(state.range(0))));
+// A definition of `state.range(0)` fields or variants made by `source`.
+void expand_sized(benchmark::State& state, Derive derive, std::string (*source)(int)) {
+  const syntax::TokenStream input = lexed(source(static_cast<int>(state.range(0))));
   expand(state, derive, input);
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_BracedStruct(benchmark::State& state, Derive derive) {
+  expand_sized(state, derive, braced_struct);
 }
 BENCHMARK_CAPTURE(BM_BracedStruct, ser, korvu::derive_serialize)
     ->RangeMultiplier(10)
@@ -147,12 +152,7 @@ BENCHMARK_CAPTURE(BM_BracedStruct, de, korvu::derive_deserialize)
     ->MinTime(1.0)
     ->Complexity();
 
-void BM_Enum(benchmark::State& state, Derive derive) {
-  const syntax::TokenStream input = lexed(enum_of(static_cast<int>(state.range(0))));
-  expand(state, derive, input);
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_Enum(benchmark::State& state, Derive derive) { expand_sized(state, derive, enum_of); }
 BENCHMARK_CAPTURE(BM_Enum, ser, korvu::derive_serialize)
     ->RangeMultiplier(10)
     ->Range(10, 10000)
