@@ -1,5 +1,6 @@
 #include "src/de/body.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -114,18 +115,34 @@ CodeFragment deserialize_unit_struct(const Parameters& params, const attr::Conta
       "      -> _korvu::export::fmt::Result {"
       "    _korvu::export::Formatter::write_str(__formatter, #expecting)"
       "  }"
-      "  #[inline]"
-      "  fn visit_unit<__E>(self) -> _korvu::export::Result<Self::Value, __E>"
-      "  where __E: _korvu::de::Error,"
-      "  {"
-      "    _korvu::export::Ok(#this)"
-      "  }"
+      "  #visit_unit"
       "}"
       "_korvu::Deserializer::deserialize_unit_struct(__deserializer, #name, __Visitor)");
+  static const Template visit_unit(
+      "#[inline]"
+      "fn visit_unit<__E>(self) -> _korvu::export::Result<Self::Value, __E>"
+      "where __E: _korvu::de::Error,"
+      "{"
+      "  _korvu::export::Ok(#this)"
+      "}");
+  // A unit struct with parameters (const ones: others would be unused) has a type that a
+  // visitor without them cannot name; its visitor carries them as the tuple visitor does.
+  static const Template generic_body(
+      "#items "
+      "_korvu::Deserializer::deserialize_unit_struct(__deserializer, #name, #visitor)");
+  const std::string expecting = "unit struct " + params.type_name();
+  const syntax::Literal name = syntax::lit_str(cattrs.name().deserialize_name());
+  TokenStream method = visit_unit.expand({{"this", params.value_path}});
+  if (params.generics.params.empty()) {
+    return CodeFragment::block(body.expand({{"this", params.value_path},
+                                            {"expecting", syntax::lit_str(expecting)},
+                                            {"visit_unit", std::move(method)},
+                                            {"name", name}}));
+  }
   return CodeFragment::block(
-      body.expand({{"this", params.value_path},
-                   {"expecting", syntax::lit_str("unit struct " + params.type_name())},
-                   {"name", syntax::lit_str(cattrs.name().deserialize_name())}}));
+      generic_body.expand({{"items", struct_visitor_items(params, expecting, std::move(method))},
+                           {"name", name},
+                           {"visitor", visitor_value(params, syntax::ident("__Visitor"))}}));
 }
 
 }  // namespace korvu::de

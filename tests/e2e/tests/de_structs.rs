@@ -430,6 +430,11 @@ fn newtype_tuple_and_unit_structs() {
     );
     assert_eq!(hints::<Empty>("[]"), [Hint::TupleStruct("Empty", 0)]);
     assert_eq!(hints::<Unit>("()"), [Hint::UnitStruct("nothing")]);
+    // A unit struct may have const parameters, which its visitor then carries.
+    #[derive(korvu_derive::Deserialize, Debug, PartialEq)]
+    struct Tag<const N: usize>;
+    reads(&[("()", Ok(Tag::<3>))]);
+    assert_eq!(hints::<Tag<3>>("()"), [Hint::UnitStruct("Tag")]);
 
     // Recursive definitions name themselves as `Self`.
     #[derive(korvu_derive::Deserialize, Debug, PartialEq)]
