@@ -63,8 +63,8 @@ CodeFragment deserialize_transparent(const ast::Container& cont, const Parameter
   static const Template deserialize_path("_korvu::Deserialize::deserialize");
   static const Template phantom("_korvu::export::PhantomData");
   static const Template body(
-      "_korvu::export::Result::map(#path(__deserializer),"
-      "    |__transparent| #this { #(#members: #values),* })");
+      "_korvu::export::Result::map(#path(__deserializer), |__transparent| #value)");
+  static const Template built_value("#this { #(#members: #values),* }");
   TokenStream path = transparent->attrs.deserialize_with()
                          ? syntax::tokens_of(*transparent->attrs.deserialize_with())
                          : deserialize_path.expand_spanned(ast::field_span(*transparent));
@@ -82,10 +82,13 @@ CodeFragment deserialize_transparent(const ast::Container& cont, const Parameter
       values.push_back(phantom.expand());
     }
   }
-  return CodeFragment::block(body.expand({{"path", std::move(path)},
-                                          {"this", params.value_path},
+  // With getters the remote type's fields may be private: the local type is built and
+  // converted, as every other struct body does.
+  TokenStream built = built_value.expand({{"this", build_path(params, nullptr)},
                                           {"members", std::move(members)},
-                                          {"values", std::move(values)}}));
+                                          {"values", std::move(values)}});
+  return CodeFragment::block(
+      body.expand({{"path", std::move(path)}, {"value", converted(params, std::move(built))}}));
 }
 
 CodeFragment deserialize_from(const syntax::Type& from) {

@@ -39,6 +39,11 @@ TEST(DeBody, Transparent) {
       {"#[korvu(transparent, remote = \"other::W\")] struct Def(u32);",
        "_korvu::export::Result::map(_korvu::Deserialize::deserialize(__deserializer),"
        "    |__transparent| other::W { 0: __transparent })"},
+      // With a getter the fields may be private: the local type is built and converted.
+      {"#[korvu(transparent, remote = \"other::W\")] struct Def { "
+       "#[korvu(getter = \"other::W::get\")] v: u32 }",
+       "_korvu::export::Result::map(_korvu::Deserialize::deserialize(__deserializer),"
+       "    |__transparent| _korvu::export::Into::<other::W>::into(Def { v: __transparent }))"},
   };
   for (const Case& c : cases) {
     DeModel m(c.src);
