@@ -161,30 +161,66 @@ class Expander {
         out.trees().back().set_span(span_);
       } else if (const Node::Open* g = std::get_if<Node::Open>(&n.v)) {
         TokenStream inner;
+        inner.reserve(measure(i + 1, n.end));
         expand(i + 1, n.end, inner);
         out.push(Group(g->delimiter, std::move(inner), span_));
       } else if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
         const Slot& s = slots_[hole->index];
         if (s.owned_current != nullptr) {
           out.extend(std::move(*s.owned_current));
-        } else if (s.current != nullptr) {
-          out.extend(*s.current);
-        } else if (s.value->is_list()) {
-          panic("template hole `#" + names_[hole->index] + "` holds a list outside a repetition");
-        } else if (s.owned != nullptr) {
+        } else if (s.owned != nullptr && s.current == nullptr) {
           out.extend(std::move(*s.owned));
         } else {
-          out.extend(s.value->tokens());
+          out.extend(bound(hole->index));
         }
       } else {
-        repeat(std::get<Node::Repeat>(n.v), i + 1, n.end, out);
+        const Node::Repeat& r = std::get<Node::Repeat>(n.v);
+        rounds(r, [&](size_t k) {
+          if (k > 0 && r.separator) {
+            Punct p = *r.separator;
+            p.span = span_;
+            out.push(p);
+          }
+          expand(i + 1, n.end, out);
+        });
       }
     }
   }
 
+  // How many trees `expand(begin, end, ...)` appends, so that a stream is sized once: grown a
+  // tree at a time, it would move all it holds each time it doubles.
+  size_t measure(uint32_t begin, uint32_t end) {
+    size_t count = 0;
+    for (uint32_t i = begin; i < end; i = nodes_[i].end) {
+      const Node& n = nodes_[i];
+      if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
+        count += bound(hole->index).size();
+      } else if (const Node::Repeat* r = std::get_if<Node::Repeat>(&n.v)) {
+        rounds(*r,
+               [&](size_t k) { count += (k > 0 && r->separator ? 1 : 0) + measure(i + 1, n.end); });
+      } else {
+        ++count;
+      }
+    }
+    return count;
+  }
+
  private:
-  void repeat(const Node::Repeat& r, uint32_t begin, uint32_t end, TokenStream& out) {
-    // The lists bound to holes not already fixed by an enclosing repetition drive this one.
+  // The tokens a hole stands for here: its value, or inside a repetition it drives the element
+  // of the round.
+  const TokenStream& bound(uint32_t h) const {
+    const Slot& s = slots_[h];
+    if (s.current != nullptr) return *s.current;
+    if (s.value->is_list()) {
+      panic("template hole `#" + names_[h] + "` holds a list outside a repetition");
+    }
+    return s.value->tokens();
+  }
+
+  // Calls `round(k)` for each round of the repetition, with its driving holes set to their k-th
+  // elements: the lists bound to holes not already fixed by an enclosing repetition drive it.
+  template <class Round>
+  void rounds(const Node::Repeat& r, Round round) {
     std::optional<size_t> len;
     for (uint32_t h : r.holes) {
       const Slot& s = slots_[h];
@@ -201,17 +237,12 @@ class Expander {
       if (slots_[h].current == nullptr && slots_[h].value->is_list()) driving.push_back(h);
     }
     for (size_t k = 0; k < *len; ++k) {
-      if (k > 0 && r.separator) {
-        Punct p = *r.separator;
-        p.span = span_;
-        out.push(p);
-      }
       for (uint32_t h : driving) {
         Slot& s = slots_[h];
         s.current = &s.value->list()[k];
         if (s.owned_list != nullptr) s.owned_current = &(*s.owned_list)[k];
       }
-      expand(begin, end, out);
+      round(k);
     }
     for (uint32_t h : driving) {
       slots_[h].current = nullptr;
@@ -263,7 +294,10 @@ void Template::expand_into(TokenStream& out, Span span,
       if (uses_[h].depth == 1) slots[h].owned_list = slots[h].value->owned_list();
     }
   }
-  Expander(nodes_, holes_, slots, span).expand(0, static_cast<uint32_t>(nodes_.size()), out);
+  Expander expander(nodes_, holes_, slots, span);
+  const uint32_t end = static_cast<uint32_t>(nodes_.size());
+  out.reserve(out.size() + expander.measure(0, end));
+  expander.expand(0, end, out);
 }
 
 Ident ident(std::string_view text, Span span) {

@@ -17,7 +17,8 @@ void TokenStream::extend(const TokenStream& other) {
 }
 
 void TokenStream::extend(TokenStream&& other) {
-  if (trees_.empty()) {
+  // Taking the other's storage saves moving its trees, unless this one was sized for them.
+  if (trees_.empty() && trees_.capacity() < other.trees_.size()) {
     trees_ = std::move(other.trees_);
     return;
   }

@@ -1,8 +1,11 @@
 #include "syntax/wire.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,13 +19,6 @@ void put_u32(std::string& out, uint32_t v) {
   const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
                          static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
   out.append(bytes, 4);
-}
-
-void put_span(std::string& out, Span s) { put_u32(out, s.lo); }
-
-void put_text(std::string& out, std::string_view text) {
-  put_u32(out, static_cast<uint32_t>(text.size()));
-  out += text;
 }
 
 void encode_input(const TokenStream& ts, std::string& records, std::string& texts) {
@@ -229,6 +225,82 @@ bool is_text_literal(const std::string& s) {
   return d == '"' || d == '\'' || d == '#' || (c == 'b' && d == 'r');
 }
 
+// A byte buffer written without a capacity check per byte: a writer makes room for a whole
+// record (or run) first.
+class Buffer {
+ public:
+  void room(size_t n) {
+    if (bytes_.size() - len_ < n) bytes_.resize(std::max(2 * bytes_.size(), len_ + n));
+  }
+  void byte(char c) { bytes_[len_++] = c; }
+  void u32(uint32_t v) {
+    char* at = &bytes_[len_];
+    at[0] = static_cast<char>(v & 0xFF);
+    at[1] = static_cast<char>((v >> 8) & 0xFF);
+    at[2] = static_cast<char>((v >> 16) & 0xFF);
+    at[3] = static_cast<char>((v >> 24) & 0xFF);
+    len_ += 4;
+  }
+  void text(std::string_view s) {
+    std::memcpy(&bytes_[len_], s.data(), s.size());
+    len_ += s.size();
+  }
+  size_t size() const { return len_; }
+  void patch_u32(size_t at, uint32_t v) {
+    const size_t end = len_;
+    len_ = at;
+    u32(v);
+    len_ = end;
+  }
+  std::string take() {
+    bytes_.resize(len_);
+    return std::move(bytes_);
+  }
+
+ private:
+  std::string bytes_ = std::string(4096, '\0');
+  size_t len_ = 0;
+};
+
+// The names of the identifiers sent as 'I' records, with their indices among those records: an
+// open-addressing table, as an ordinary map would allocate a node per name.
+class Names {
+ public:
+  // The index of `name` when it was added before; otherwise adds it with `index`.
+  std::optional<uint32_t> find_or_add(std::string_view name, uint32_t index) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t k = std::hash<std::string_view>()(name) & mask;; k = (k + 1) & mask) {
+      Slot& slot = slots_[k];
+      if (!slot.used) {
+        slot = Slot{name, index, true};
+        ++count_;
+        return std::nullopt;
+      }
+      if (slot.name == name) return slot.index;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view name;
+    uint32_t index = 0;
+    bool used = false;
+  };
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Slot());
+    count_ = 0;
+    for (const Slot& s : old) {
+      if (s.used) find_or_add(s.name, s.index);
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(64);
+  size_t count_ = 0;
+};
+
 // Writes the output format. A first pass decides which tokens can travel as text, a second writes
 // the entries. The flags of a stream's tokens take one block of `text_`, reserved before the
 // blocks of its groups' streams, in the order both passes visit them, so that they agree on every
@@ -236,10 +308,11 @@ bool is_text_literal(const std::string& s) {
 class OutputEncoder {
  public:
   std::string run(const TokenStream& ts) {
+    text_.reserve(1024);
     mark(ts);
     write(ts);
     flush();
-    return std::move(out_);
+    return out_.take();
   }
 
  private:
@@ -290,21 +363,17 @@ class OutputEncoder {
       const TokenTree& t = ts[j];
       if (text_[block + j]) {
         run_.push_back(&t);
-        if (const Group* g = t.group()) {
-          run_cost_.groups += 1;
-          add_to_run(g->stream);
-        } else {
-          run_cost_.tokens += 1;
-          run_cost_.literals += t.is_literal() ? 1 : 0;
-        }
+        add_to_run(t);
       } else if (const Group* g = t.group()) {
         flush();
-        out_ += 'G';
-        out_ += static_cast<char>(g->delimiter);
-        put_span(out_, g->span);
+        out_.room(6);
+        out_.byte('G');
+        out_.byte(static_cast<char>(g->delimiter));
+        out_.u32(g->span.lo);
         write(g->stream);
         flush();
-        out_ += 'E';
+        out_.room(1);
+        out_.byte('E');
       } else {
         flush();
         write_record(t);
@@ -312,18 +381,24 @@ class OutputEncoder {
     }
   }
 
-  // Counts the contents of a group of the run, and takes the blocks of its streams, which the
-  // writing pass does not enter.
-  void add_to_run(const TokenStream& ts) {
-    written_ += ts.size();
-    for (const TokenTree& t : ts) {
-      if (const Group* g = t.group()) {
-        run_cost_.groups += 1;
-        add_to_run(g->stream);
-      } else {
-        run_cost_.tokens += 1;
-        run_cost_.literals += t.is_literal() ? 1 : 0;
-      }
+  // Counts a token of the run; a group's contents, which the writing pass does not enter, take
+  // the blocks of their streams here.
+  void add_to_run(const TokenTree& t) {
+    if (const Group* g = t.group()) {
+      run_cost_.groups += 1;
+      run_cost_.bytes += 4;
+      written_ += g->stream.size();
+      for (const TokenTree& inner : g->stream) add_to_run(inner);
+    } else if (const Ident* i = t.ident()) {
+      run_cost_.tokens += 1;
+      run_cost_.bytes += i->text.size() + 3;
+    } else if (const Literal* l = t.literal()) {
+      run_cost_.tokens += 1;
+      run_cost_.literals += 1;
+      run_cost_.bytes += l->text.size() + 1;
+    } else {
+      run_cost_.tokens += 1;
+      run_cost_.bytes += 2;
     }
   }
 
@@ -336,16 +411,22 @@ class OutputEncoder {
     size_t tokens = 0;
     size_t literals = 0;
     size_t groups = 0;
+    size_t bytes = 0;  // of its text, at most
     bool as_text() const { return 350 * tokens + 4000 * (literals + groups) > 3300; }
   };
 
   void flush() {
     if (run_.empty()) return;
     if (run_cost_.as_text()) {
-      text_run_.clear();
+      // A run never starts with `#!`, which the compiler's lexer takes for a shebang line.
+      out_.room(6 + run_cost_.bytes);
+      out_.byte('T');
+      const size_t len_at = out_.size();
+      out_.u32(0);
+      const Punct* first = run_.front()->punct();
+      if (first != nullptr && first->ch == '#') out_.byte(' ');
       for (const TokenTree* t : run_) write_text(*t);
-      out_ += 'T';
-      put_text(out_, text_run_);
+      out_.patch_u32(len_at, static_cast<uint32_t>(out_.size() - len_at - 4));
     } else {
       for (const TokenTree* t : run_) write_records(*t);
     }
@@ -353,39 +434,41 @@ class OutputEncoder {
     run_cost_ = RunCost();
   }
 
+  // Every token of a text run is followed by a space but a joint punct, which is glued to the
+  // next: the compiler then marks spacing as it does for tokens built one by one (its pretty
+  // printer shows the difference).
   void write_text(const TokenTree& t) {
-    std::string& out = text_run_;
     if (const Group* g = t.group()) {
       static constexpr char kOpen[] = "({[";
       static constexpr char kClose[] = ")}]";
       const int d = static_cast<int>(g->delimiter);
-      out += kOpen[d];
-      out += ' ';
+      out_.byte(kOpen[d]);
+      out_.byte(' ');
       for (const TokenTree& inner : g->stream) write_text(inner);
-      out += kClose[d];
-      out += ' ';
+      out_.byte(kClose[d]);
+      out_.byte(' ');
     } else if (const Ident* i = t.ident()) {
-      if (i->raw) out += "r#";
-      out += i->text;
-      out += ' ';
+      if (i->raw) out_.text("r#");
+      out_.text(i->text);
+      out_.byte(' ');
     } else if (const Punct* p = t.punct()) {
-      // A run never starts with `#!`, which the compiler could take for a shebang line.
-      if (out.empty() && p->ch == '#') out += ' ';
-      out += p->ch;
-      if (p->spacing == Spacing::Alone) out += ' ';
+      out_.byte(p->ch);
+      if (p->spacing == Spacing::Alone) out_.byte(' ');
     } else {
-      out += t.literal()->text;
-      out += ' ';
+      out_.text(t.literal()->text);
+      out_.byte(' ');
     }
   }
 
   void write_records(const TokenTree& t) {
     if (const Group* g = t.group()) {
-      out_ += 'G';
-      out_ += static_cast<char>(g->delimiter);
-      put_span(out_, g->span);
+      out_.room(6);
+      out_.byte('G');
+      out_.byte(static_cast<char>(g->delimiter));
+      out_.u32(g->span.lo);
       for (const TokenTree& inner : g->stream) write_records(inner);
-      out_ += 'E';
+      out_.room(1);
+      out_.byte('E');
     } else {
       write_record(t);
     }
@@ -393,46 +476,45 @@ class OutputEncoder {
 
   void write_record(const TokenTree& t) {
     if (const Ident* i = t.ident()) {
+      out_.room(10 + i->text.size());
       // The bridge keeps every identifier it built; a name seen before is a copy of that one
       // with another span, which saves the compiler's check of the name.
       if (!i->raw) {
-        auto [at, added] = names_.try_emplace(i->text, name_count_);
-        if (!added) {
-          out_ += 'J';
-          put_span(out_, i->span);
-          put_u32(out_, at->second);
+        if (std::optional<uint32_t> name = names_.find_or_add(i->text, name_count_)) {
+          out_.byte('J');
+          out_.u32(i->span.lo);
+          out_.u32(*name);
           return;
         }
       }
       ++name_count_;
-      out_ += 'I';
-      out_ += static_cast<char>(i->raw ? 1 : 0);
-      put_span(out_, i->span);
-      put_text(out_, i->text);
+      out_.byte('I');
+      out_.byte(static_cast<char>(i->raw ? 1 : 0));
+      out_.u32(i->span.lo);
+      out_.u32(static_cast<uint32_t>(i->text.size()));
+      out_.text(i->text);
     } else if (const Punct* p = t.punct()) {
-      out_ += 'P';
-      out_ += p->ch;
-      out_ += static_cast<char>(p->spacing == Spacing::Joint ? 1 : 0);
-      put_span(out_, p->span);
+      out_.room(7);
+      out_.byte('P');
+      out_.byte(p->ch);
+      out_.byte(static_cast<char>(p->spacing == Spacing::Joint ? 1 : 0));
+      out_.u32(p->span.lo);
     } else if (const Literal* l = t.literal()) {
-      out_ += 'L';
-      put_span(out_, l->span);
-      put_text(out_, l->text);
+      out_.room(9 + l->text.size());
+      out_.byte('L');
+      out_.u32(l->span.lo);
+      out_.u32(static_cast<uint32_t>(l->text.size()));
+      out_.text(l->text);
     }
   }
 
   std::vector<uint8_t> text_;  // per token, in the block of its stream
   size_t written_ = 0;         // blocks taken by the writing pass
-  std::string out_;
-  // The run of text tokens being collected (tokens and groups of one stream), what it holds, and
-  // its text. Every token of the text is followed by a space but a joint punct, which is glued
-  // to the next: the compiler then marks spacing as it does for tokens built one by one (its
-  // pretty printer shows the difference).
+  Buffer out_;
+  // The run of text tokens being collected (tokens and groups of one stream) and what it holds.
   std::vector<const TokenTree*> run_;
   RunCost run_cost_;
-  std::string text_run_;
-  // Identifiers sent as 'I' records, by name, with their index among those records.
-  std::unordered_map<std::string_view, uint32_t> names_;
+  Names names_;
   uint32_t name_count_ = 0;
 };
 
