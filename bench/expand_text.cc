@@ -11,8 +11,9 @@
 // text on one line (only a literal's own line breaks can split it). An expansion that reports
 // errors prints them instead, each with its line, column and the source text it covers, and the
 // exit status is then 1. `--derive` keeps only the named derive. `--time` prints, in place of
-// the expansions, the core's mean time per expansion over that many rounds of each definition
-// (tokens lexed once; the derive alone is timed).
+// the expansions, the core's mean time per expansion over that many rounds of each definition,
+// in the best of several batches (tokens lexed once; the derive alone is timed).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -227,15 +228,24 @@ int main(int argc, char** argv) {
         std::cerr << "korvu_expand: nothing to expand in " << path << "\n";
         return 2;
       }
-      auto begin = std::chrono::steady_clock::now();
+      // Several batches, so that a busy machine shows as spread: the best batch is the figure.
+      constexpr int kBatches = 7;
+      std::vector<double> per_expansion;
       size_t sink = 0;
-      for (long r = 0; r < iterations; ++r) {
-        for (const auto& [def, derive] : jobs) sink += derive->expand(def->input).size();
+      for (int b = 0; b < kBatches; ++b) {
+        auto begin = std::chrono::steady_clock::now();
+        for (long r = 0; r < iterations; ++r) {
+          for (const auto& [def, derive] : jobs) sink += derive->expand(def->input).size();
+        }
+        std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - begin;
+        per_expansion.push_back(spent.count() / static_cast<double>(jobs.size() * iterations));
       }
-      std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - begin;
-      std::printf("%.2f us per expansion (%zu expansions x %ld rounds, %zu trees)\n",
-                  spent.count() / static_cast<double>(jobs.size() * iterations), jobs.size(),
-                  iterations, sink);
+      std::sort(per_expansion.begin(), per_expansion.end());
+      std::printf(
+          "%.2f us per expansion at best, median %.2f (%d batches of %zu expansions x %ld"
+          " rounds, %zu trees)\n",
+          per_expansion.front(), per_expansion[kBatches / 2], kBatches, jobs.size(), iterations,
+          sink);
       return 0;
     }
     int status = 0;

@@ -210,7 +210,7 @@ expand_time() {
 }
 
 core_us() {
-  "$expand_tool" --derive "$1" --time 200 "$2" | awk '{ print $1 }'
+  "$expand_tool" --derive "$1" --time "$3" "$2" | awk '{ print $1 }'
 }
 
 # Both must hand the compiler the same code: compare the expanded crates as the compiler prints
@@ -282,7 +282,9 @@ for derive in Serialize Deserialize; do
   [ "$derive" = Deserialize ] && [ ! -s "$work/expansion.Deserialize.txt" ] && continue
   file="$work/ser.rs"
   [ "$derive" = Deserialize ] && file="$work/both.rs"
-  us="$(core_us "$derive" "$file")"
+  rounds_of_core=40
+  [ "$derive" = Deserialize ] && rounds_of_core=8
+  us="$(core_us "$derive" "$file" "$rounds_of_core")"
   printf '%-12s %7.1f us' "$derive" "$us"
   for profile in $profiles; do
     awk -v c="$us" -v f="${floor_us[$profile:$derive]}" -v p="$profile" \

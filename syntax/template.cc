@@ -149,8 +149,8 @@ struct Slot {
 
 class Expander {
  public:
-  Expander(const std::vector<Node>& nodes, const std::vector<std::string>& names,
-           std::vector<Slot>& slots, Span span)
+  Expander(const std::vector<Node>& nodes, const std::vector<std::string>& names, Slot* slots,
+           Span span)
       : nodes_(nodes), names_(names), slots_(slots), span_(span) {}
 
   void expand(uint32_t begin, uint32_t end, TokenStream& out) {
@@ -232,27 +232,31 @@ class Expander {
       len = n;
     }
     if (!len) panic("template repetition without a list hole inside");
-    std::vector<uint32_t> driving;
+    const size_t first = driving_.size();
     for (uint32_t h : r.holes) {
-      if (slots_[h].current == nullptr && slots_[h].value->is_list()) driving.push_back(h);
+      if (slots_[h].current == nullptr && slots_[h].value->is_list()) driving_.push_back(h);
     }
+    const size_t last = driving_.size();
     for (size_t k = 0; k < *len; ++k) {
-      for (uint32_t h : driving) {
-        Slot& s = slots_[h];
+      for (size_t d = first; d < last; ++d) {
+        Slot& s = slots_[driving_[d]];
         s.current = &s.value->list()[k];
         if (s.owned_list != nullptr) s.owned_current = &(*s.owned_list)[k];
       }
       round(k);
     }
-    for (uint32_t h : driving) {
-      slots_[h].current = nullptr;
-      slots_[h].owned_current = nullptr;
+    for (size_t d = first; d < last; ++d) {
+      slots_[driving_[d]].current = nullptr;
+      slots_[driving_[d]].owned_current = nullptr;
     }
+    driving_.resize(first);
   }
 
   const std::vector<Node>& nodes_;
   const std::vector<std::string>& names_;
-  std::vector<Slot>& slots_;
+  Slot* slots_;
+  // The holes driving the repetitions being expanded, innermost last.
+  std::vector<uint32_t> driving_;
   Span span_;
 };
 
@@ -280,7 +284,15 @@ TokenStream Template::expand_spanned(Span span, std::initializer_list<Binding> b
 
 void Template::expand_into(TokenStream& out, Span span,
                            std::initializer_list<Binding> bindings) const {
-  std::vector<Slot> slots(holes_.size());
+  // Most templates have a few holes: their slots live on the stack.
+  constexpr size_t kInlineSlots = 16;
+  Slot inline_slots[kInlineSlots];
+  std::vector<Slot> heap_slots;
+  Slot* slots = inline_slots;
+  if (holes_.size() > kInlineSlots) {
+    heap_slots.resize(holes_.size());
+    slots = heap_slots.data();
+  }
   for (size_t h = 0; h < holes_.size(); ++h) {
     for (const Binding& b : bindings) {
       if (b.name == holes_[h]) {

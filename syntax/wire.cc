@@ -1,6 +1,7 @@
 #include "syntax/wire.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -204,13 +205,20 @@ Result<TokenStream> decode_input(std::string_view bytes) {
 // An identifier the compiler lexes from its text as the same identifier: plain ASCII (anything
 // else is checked and normalised by the compiler when built), and raw only where it can be.
 bool is_text_ident(const Ident& i) {
+  // 1: may start an identifier, 2: may continue one.
+  static constexpr auto kClass = [] {
+    std::array<uint8_t, 256> c{};
+    for (int k = 0; k < 256; ++k) {
+      const bool letter = (k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z') || k == '_';
+      c[k] = letter ? 3 : (k >= '0' && k <= '9') ? 2 : 0;
+    }
+    return c;
+  }();
   const std::string& s = i.text;
-  if (s.empty()) return false;
-  auto start = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!start(s[0])) return false;
-  for (char c : s) {
-    if (!start(c) && !(c >= '0' && c <= '9')) return false;
-  }
+  if (s.empty() || !(kClass[static_cast<uint8_t>(s[0])] & 1)) return false;
+  uint8_t all = 2;
+  for (char c : s) all &= kClass[static_cast<uint8_t>(c)];
+  if (all == 0) return false;
   return !i.raw || (s != "_" && s != "super" && s != "self" && s != "Self" && s != "crate");
 }
 
@@ -258,7 +266,7 @@ class Buffer {
   }
 
  private:
-  std::string bytes_ = std::string(4096, '\0');
+  std::string bytes_;
   size_t len_ = 0;
 };
 
@@ -309,6 +317,7 @@ class OutputEncoder {
  public:
   std::string run(const TokenStream& ts) {
     text_.reserve(1024);
+    out_.room(8192);
     mark(ts);
     write(ts);
     flush();
