@@ -82,7 +82,14 @@ impl Records {
         let at = texts.len();
         let _ = write!(texts, "{}", token);
         let n = texts.len() - at;
-        put!(self, tag, n as u8, (n >> 8) as u8, (n >> 16) as u8, (n >> 24) as u8);
+        put!(
+            self,
+            tag,
+            n as u8,
+            (n >> 8) as u8,
+            (n >> 16) as u8,
+            (n >> 24) as u8
+        );
     }
 }
 
@@ -208,7 +215,11 @@ fn flush(frame: &Frame, trees: &mut Vec<TokenTree>, streams: &mut Vec<TokenStrea
 }
 
 // The group's streams and trees as one stream, in as few calls of the compiler as can be.
-fn finish(frame: &Frame, trees: &mut Vec<TokenTree>, streams: &mut Vec<TokenStream>) -> TokenStream {
+fn finish(
+    frame: &Frame,
+    trees: &mut Vec<TokenTree>,
+    streams: &mut Vec<TokenStream>,
+) -> TokenStream {
     match streams.len() - frame.streams_at {
         0 => trees.drain(frame.trees_at..).collect(),
         1 => {

@@ -15,6 +15,9 @@
 #
 #   bash scripts/expand-cost.sh [ROUNDS]      (7 by default; PROFILES="dev release" by default)
 #
+# With INSTRUCTIONS=1 (and valgrind installed), each profile also gets the instructions of
+# expand_crate in one compile of each crate, which a busy machine leaves the same.
+#
 # Everything is generated under target/expand-cost/. Timings on a shared machine are noisy:
 # compare medians, read the spread.
 set -euo pipefail
@@ -209,6 +212,31 @@ expand_time() {
   }
 }
 
+# Instructions of expand_crate in one compile of package $1 in profile $2 (callgrind): a count
+# that a busy machine does not disturb. The compile is run again from cargo's own command line.
+expand_instructions() {
+  local line cmd
+  touch "$work/$1/src/lib.rs"
+  # shellcheck disable=SC2046
+  line="$(cd "$work" && cargo rustc --offline -v -p "$1" --lib $(profile_flag "$2") \
+    -- -Z time-passes 2>&1 | grep -F "Running \`" | grep -F -- "--crate-name ${1//-/_} " | tail -n 1)"
+  cmd="${line#*Running \`}"
+  cmd="$(echo "${cmd%\`}" | sed -e 's/--emit=dep-info,metadata,link/--emit=metadata/' \
+    -e 's/-C incremental=[^ ]*//' -e "s|--out-dir [^ ]*|--out-dir $work/callgrind|")"
+  [ -n "$cmd" ] || {
+    echo "error: no compiler command for $1 ($2)" >&2
+    exit 1
+  }
+  mkdir -p "$work/callgrind"
+  (cd "$work" && eval "valgrind --tool=callgrind --callgrind-out-file=$work/callgrind/$1.out" \
+    "$cmd" >/dev/null 2>&1) || {
+    echo "error: the compile of $1 ($2) under callgrind failed" >&2
+    exit 1
+  }
+  callgrind_annotate --inclusive=yes "$work/callgrind/$1.out" 2>/dev/null |
+    awk '/MacroExpander>::expand_crate / && !found { gsub(",", "", $1); print $1; found = 1 }'
+}
+
 core_us() {
   "$expand_tool" --derive "$1" --time "$3" "$2" | awk '{ print $1 }'
 }
@@ -271,6 +299,20 @@ for profile in $profiles; do
   if [ -n "${med[floor-both]:-}" ]; then
     floor_us[$profile:Deserialize]="$(awk -v b="${med[floor-both]}" -v f="${med[floor-ser]}" -v n="$structs" \
       'BEGIN { print (b - f) / n * 1e6 }')"
+  fi
+  if [ -n "${INSTRUCTIONS:-}" ]; then
+    printf '%s profile: instructions of expand_crate (callgrind), one compile each\n' "$profile"
+    declare -A count=()
+    for v in $variants; do
+      count[$v]="$(expand_instructions "$v" "$profile")"
+      printf '%-11s %14s\n' "$v" "${count[$v]}"
+    done
+    for kind in ser both; do
+      case " $variants " in *" ours-$kind "*) ;; *) continue ;; esac
+      awk -v o="${count[ours-$kind]}" -v f="${count[floor-$kind]}" -v k="$kind" \
+        'BEGIN { printf "ratio, ours / floor (%s): %.2f\n", k, o / f }'
+    done
+    unset count
   fi
   unset times row med
 done

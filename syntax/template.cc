@@ -1,5 +1,6 @@
 #include "syntax/template.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "syntax/lexer.h"
@@ -308,7 +309,11 @@ void Template::expand_into(TokenStream& out, Span span,
   }
   Expander expander(nodes_, holes_, slots, span);
   const uint32_t end = static_cast<uint32_t>(nodes_.size());
-  out.reserve(out.size() + expander.measure(0, end));
+  // Sized once, but geometrically: callers append expansions to one stream in a loop, and an
+  // exact size each time would make that quadratic.
+  std::vector<TokenTree>& trees = out.trees();
+  const size_t need = trees.size() + expander.measure(0, end);
+  if (need > trees.capacity()) trees.reserve(std::max(need, 2 * trees.capacity()));
   expander.expand(0, end, out);
 }
 
