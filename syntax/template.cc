@@ -14,6 +14,9 @@ namespace syntax {
 struct Template::Node {
   struct Open {  // a group of template tokens
     Delimiter delimiter;
+    // The trees of the group's stream when it holds no hole or repetition directly (its size is
+    // then known before expanding it); otherwise none.
+    std::optional<uint32_t> fixed_size;
   };
   struct Hole {
     uint32_t index;  // into holes_
@@ -67,7 +70,7 @@ class Compiler {
         }
       }
       if (const Group* g = t.group()) {
-        size_t at = push(Node{Node::Open{g->delimiter}});
+        size_t at = push(Node{Node::Open{g->delimiter, std::nullopt}});
         compile(g->stream, rep);
         close(at);
       } else {
@@ -122,7 +125,20 @@ class Compiler {
     return nodes_.size() - 1;
   }
 
-  void close(size_t at) { nodes_[at].end = static_cast<uint32_t>(nodes_.size()); }
+  void close(size_t at) {
+    const uint32_t end = static_cast<uint32_t>(nodes_.size());
+    nodes_[at].end = end;
+    if (auto* open = std::get_if<Node::Open>(&nodes_[at].v)) {
+      uint32_t size = 0;
+      for (uint32_t k = static_cast<uint32_t>(at + 1); k < end; k = nodes_[k].end) {
+        const auto& v = nodes_[k].v;
+        if (std::holds_alternative<Node::Hole>(v) || std::holds_alternative<Node::Repeat>(v))
+          return;
+        ++size;
+      }
+      open->fixed_size = size;
+    }
+  }
 
   [[noreturn]] void malformed(const std::string& why) const {
     panic("malformed template: " + why + ": " + std::string(text_));
@@ -162,7 +178,7 @@ class Expander {
         out.trees().back().set_span(span_);
       } else if (const Node::Open* g = std::get_if<Node::Open>(&n.v)) {
         TokenStream inner;
-        inner.reserve(measure(i + 1, n.end));
+        inner.reserve(g->fixed_size ? *g->fixed_size : measure(i + 1, n.end));
         expand(i + 1, n.end, inner);
         out.push(Group(g->delimiter, std::move(inner), span_));
       } else if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
