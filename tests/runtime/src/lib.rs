@@ -2,9 +2,9 @@
 //!
 //! It holds what the derived code names (the `Serialize`, `Serializer`, `Deserialize` and
 //! `Deserializer` traits, the compound-state traits of `ser`, the visitor and access traits of
-//! `de`, the re-exports of `export` and the helpers of `private`) and one format, [`test`], which
+//! `de`, the re-exports of `export` and the helpers of `private`) and one format, [`test`](mod@test), which
 //! records every call a value makes when it is written, and reads values from a self-describing
-//! tree written in a compact text notation, recording the hints the reader gives. It is a
+//! tree written in a compact text notation, recording the hints each value reads itself with. It is a
 //! fixture: small on purpose, with no behaviour beyond what the derived code and the tests rely
 //! on.
 

@@ -10,7 +10,15 @@
 //! [`Content`], written in a compact text notation ([`from_text`], [`parse`]), and records the
 //! hint of every call the value makes to read itself ([`from_text_with_hints`], [`Hint`]). The
 //! hints are ignored otherwise: each node is read as what it is. Text written borrowed is
-//! handed to the value borrowed, pointing into the input ([`points_into`]).
+//! handed to the value borrowed, pointing into the input ([`points_into`]):
+//!
+//! ```text
+//! let text = r#"{"name": "Ann", "age": 3}"#;
+//! let (person, hints) = from_text_with_hints::<Person>(text);
+//! assert_eq!(hints, [Hint::Struct("Person", &["name", "age"]), Hint::Identifier, Hint::Str,
+//!                    Hint::Identifier, Hint::U8]);
+//! assert!(points_into(text, person.unwrap().name.as_bytes()));
+//! ```
 //!
 //! The notation, with white space allowed between tokens:
 //!

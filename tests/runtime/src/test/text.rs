@@ -155,16 +155,19 @@ impl<'de> Parser<'de> {
         Ok(&rest[..end])
     }
 
+    /// Takes the next character inside quotes.
+    fn quoted_char(&mut self) -> Result<char, Error> {
+        let c = self.rest().chars().next();
+        let c = c.ok_or_else(|| self.error("unclosed quote"))?;
+        self.pos += c.len_utf8();
+        Ok(c)
+    }
+
     /// The bytes up to the next unescaped `quote`, escapes decoded; `\xNN` only in bytes.
     fn escaped(&mut self, quote: char, bytes: bool) -> Result<Vec<u8>, Error> {
         let mut out = Vec::new();
         loop {
-            let c = self
-                .rest()
-                .chars()
-                .next()
-                .ok_or_else(|| self.error("unclosed quote"))?;
-            self.pos += c.len_utf8();
+            let c = self.quoted_char()?;
             let decoded = match c {
                 _ if c == quote => return Ok(out),
                 '\\' => self.escape(bytes)?,
@@ -178,12 +181,7 @@ impl<'de> Parser<'de> {
     }
 
     fn escape(&mut self, bytes: bool) -> Result<Decoded, Error> {
-        let c = self
-            .rest()
-            .chars()
-            .next()
-            .ok_or_else(|| self.error("unclosed quote"))?;
-        self.pos += c.len_utf8();
+        let c = self.quoted_char()?;
         Ok(Decoded::Char(match c {
             'n' => '\n',
             'r' => '\r',
@@ -228,7 +226,7 @@ impl<'de> Parser<'de> {
             self.take_while(|c| c.is_ascii_digit());
             float = true;
         }
-        if self.rest().starts_with(['e', 'E']) {
+        if self.rest().starts_with(|c| c == 'e' || c == 'E') {
             self.pos += 1;
             self.take_while(|c| c == '+' || c == '-');
             self.take_while(|c| c.is_ascii_digit());
