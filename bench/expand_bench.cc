@@ -148,49 +148,28 @@ void expand_sized(benchmark::State& state, Derive derive, std::string (*source)(
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// 10 to 10,000 fields or variants, with the complexity fitted.
+void sized(benchmark::internal::Benchmark* b) {
+  b->RangeMultiplier(10)->Range(10, 10000)->MinTime(1.0)->Complexity();
+}
+
 void BM_BracedStruct(benchmark::State& state, Derive derive) {
   expand_sized(state, derive, braced_struct);
 }
-BENCHMARK_CAPTURE(BM_BracedStruct, ser, korvu::derive_serialize)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->MinTime(1.0)
-    ->Complexity();
-BENCHMARK_CAPTURE(BM_BracedStruct, de, korvu::derive_deserialize)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->MinTime(1.0)
-    ->Complexity();
+BENCHMARK_CAPTURE(BM_BracedStruct, ser, korvu::derive_serialize)->Apply(sized);
+BENCHMARK_CAPTURE(BM_BracedStruct, de, korvu::derive_deserialize)->Apply(sized);
 
 void BM_Enum(benchmark::State& state, Derive derive, std::string (*source)(int)) {
   expand_sized(state, derive, source);
 }
-BENCHMARK_CAPTURE(BM_Enum, ser, korvu::derive_serialize, external_enum)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->MinTime(1.0)
-    ->Complexity();
+BENCHMARK_CAPTURE(BM_Enum, ser, korvu::derive_serialize, external_enum)->Apply(sized);
 // Deserialize in each representation.
-BENCHMARK_CAPTURE(BM_Enum, de, korvu::derive_deserialize, external_enum)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->MinTime(1.0)
-    ->Complexity();
+BENCHMARK_CAPTURE(BM_Enum, de, korvu::derive_deserialize, external_enum)->Apply(sized);
 BENCHMARK_CAPTURE(BM_Enum, de_internally_tagged, korvu::derive_deserialize, internal_enum)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->MinTime(1.0)
-    ->Complexity();
+    ->Apply(sized);
 BENCHMARK_CAPTURE(BM_Enum, de_adjacently_tagged, korvu::derive_deserialize, adjacent_enum)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->MinTime(1.0)
-    ->Complexity();
-BENCHMARK_CAPTURE(BM_Enum, de_untagged, korvu::derive_deserialize, untagged_enum)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->MinTime(1.0)
-    ->Complexity();
+    ->Apply(sized);
+BENCHMARK_CAPTURE(BM_Enum, de_untagged, korvu::derive_deserialize, untagged_enum)->Apply(sized);
 
 }  // namespace
 
