@@ -1,6 +1,7 @@
-// Whole `derive(Serialize)` and `derive(Deserialize)` expansions of lexed text. A panic of the core
-// is an accepted answer (the compiler reports it as a failed derive), except an unreachable-code
-// one: the checks are meant to rule those states out for every input. Any other exception, or a
+// Whole `derive(Serialize)` and `derive(Deserialize)` expansions of lexed text, each `$( ... )` in
+// it made an invisible group as a `macro_rules!` fragment arrives. A panic of the core is an
+// accepted answer (the compiler reports it as a failed derive), except an unreachable-code one:
+// the checks are meant to rule those states out for every input. Any other exception, or a
 // crash, is a fault.
 #include <cstddef>
 #include <cstdint>
@@ -11,16 +12,18 @@
 #include "src/lib.h"
 #include "syntax/lexer.h"
 #include "syntax/panic.h"
+#include "tests/unit/fragments.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!fuzz::is_utf8(text)) return 0;
   syntax::Result<syntax::TokenStream> tokens = syntax::lex(text);
   if (!tokens) return 0;
+  const syntax::TokenStream input = syntax::testing::with_fragments(*tokens);
   for (auto derive : {korvu::derive_serialize, korvu::derive_deserialize}) {
     syntax::TokenStream out;
     try {
-      out = derive(*tokens);
+      out = derive(input);
     } catch (const syntax::Panic& p) {
       const std::string message = p.what();
       if (message.rfind("internal error: entered unreachable code", 0) == 0) {
