@@ -1,10 +1,11 @@
 //! Derives `Serialize` and `Deserialize` on a few types and shows, for each value, the calls it
 //! makes to the recording format of the korvu stand-in (the exact sequence a real format would
-//! receive), and then the value read back from data in the stand-in's text notation.
+//! receive), and then the value read back: from data in the stand-in's text notation, and for the
+//! enums from the very data their calls wrote.
 
 use std::fmt::Debug;
 
-use korvu::test::{calls, from_text, listing, points_into};
+use korvu::test::{calls, from_text, from_value, listing, points_into, to_value};
 use korvu::Serialize;
 use korvu_derive::{Deserialize, Serialize};
 
@@ -32,7 +33,7 @@ fn default_quota() -> u32 {
 }
 
 /// The same shapes in two representations: the default, where the variant wraps its content...
-#[derive(Serialize)]
+#[derive(Serialize, Deserialize, Debug, PartialEq)]
 enum Shape {
     Dot,
     Circle { radius: u32 },
@@ -40,7 +41,7 @@ enum Shape {
 }
 
 /// ...and internally tagged, where the variant's name is an entry of its content.
-#[derive(Serialize)]
+#[derive(Serialize, Deserialize, Debug, PartialEq)]
 #[korvu(tag = "kind", rename_all = "lowercase")]
 enum TaggedShape {
     Dot,
@@ -71,6 +72,18 @@ fn show<T: Serialize>(title: &str, value: &T) {
             }
         }
         Err(e) => println!("    error: {}", e),
+    }
+}
+
+/// Shows the calls of `value`, then reads a value back from the data those calls wrote.
+fn show_and_read_back<T>(title: &str, value: &T)
+where
+    T: Serialize + korvu::Deserialize<'static> + Debug + PartialEq,
+{
+    show(title, value);
+    match to_value(value).and_then(|data| from_value::<T>(&data)) {
+        Ok(back) => println!("    read back: {:?}, the same: {}", back, back == *value),
+        Err(e) => println!("    read back fails: {}", e),
     }
     println!();
 }
@@ -105,11 +118,11 @@ fn main() {
     read_back::<Account>(r#"{"userName": "ada"}"#);
     println!();
 
-    show("Shape::Dot", &Shape::Dot);
-    show("Shape::Circle", &Shape::Circle { radius: 2 });
-    show("Shape::Line", &Shape::Line(-1, 1));
-    show("TaggedShape::Dot", &TaggedShape::Dot);
-    show("TaggedShape::Circle", &TaggedShape::Circle { radius: 2 });
+    show_and_read_back("Shape::Dot", &Shape::Dot);
+    show_and_read_back("Shape::Circle", &Shape::Circle { radius: 2 });
+    show_and_read_back("Shape::Line", &Shape::Line(-1, 1));
+    show_and_read_back("TaggedShape::Dot", &TaggedShape::Dot);
+    show_and_read_back("TaggedShape::Circle", &TaggedShape::Circle { radius: 2 });
 
     show(
         "Marker (flattened position)",

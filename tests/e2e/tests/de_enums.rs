@@ -157,11 +157,37 @@ fn externally_tagged() {
     table(&[
         (r#""C""#, Ok(Strict::C)),
         (r#""B""#, Err("unknown variant `B`, expected `A` or `C`")),
-        (r#"{b"Z": ()}"#, Err("unknown variant `Z`, expected `A` or `C`")),
+        (
+            r#"{b"Z": ()}"#,
+            Err("unknown variant `Z`, expected `A` or `C`"),
+        ),
         (
             r#"{"A": 1}"#,
             Err("invalid type: integer `1`, expected unit variant"),
         ),
+    ]);
+
+    // With a flattened field anywhere in the enum, every struct variant's keys are captured,
+    // so `deny_unknown_fields` refuses what no flattened field takes, in an empty variant too.
+    #[derive(Deserialize, Debug, PartialEq)]
+    #[korvu(deny_unknown_fields)]
+    enum DenyFlat {
+        A {
+            #[korvu(flatten)]
+            inner: Inner,
+        },
+        B {},
+    }
+    table(&[
+        (
+            r#"{"A": {"x": 1}}"#,
+            Ok(DenyFlat::A {
+                inner: Inner { x: 1 },
+            }),
+        ),
+        (r#"{"A": {"x": 1, "y": 2}}"#, Err("unknown field `y`")),
+        (r#"{"B": {}}"#, Ok(DenyFlat::B {})),
+        (r#"{"B": {"y": 1}}"#, Err("unknown field `y`")),
     ]);
 
     #[derive(Deserialize, Debug, PartialEq)]
@@ -211,12 +237,12 @@ fn internally_tagged() {
         (r#"{"type": "Unit"}"#, Ok(Unit)),
         (r#"{"type": "Unit", "extra": 1}"#, Ok(Unit)),
         // The tag may stand anywhere among the entries.
-        (r#"{"x": 1, "type": "Newtype"}"#, Ok(Newtype(Inner { x: 1 }))),
-        (r#"{"a": 1, "type": "Struct"}"#, Ok(Struct { a: 1 })),
         (
-            r#"{"type": "Struct"}"#,
-            Err("missing field `a`"),
+            r#"{"x": 1, "type": "Newtype"}"#,
+            Ok(Newtype(Inner { x: 1 })),
         ),
+        (r#"{"a": 1, "type": "Struct"}"#, Ok(Struct { a: 1 })),
+        (r#"{"type": "Struct"}"#, Err("missing field `a`")),
         (
             r#"{"type": "Flat", "b": 2, "a": 1, "c": 3}"#,
             Ok(Flat {
@@ -225,7 +251,10 @@ fn internally_tagged() {
             }),
         ),
         (r#"{"type": "Empty"}"#, Ok(Empty(0))),
-        (r#"{"value": "5-6", "type": "Custom"}"#, Ok(Custom { a: 5, b: 6 })),
+        (
+            r#"{"value": "5-6", "type": "Custom"}"#,
+            Ok(Custom { a: 5, b: 6 }),
+        ),
         (r#"{"type": 1, "x": 2}"#, Ok(Newtype(Inner { x: 2 }))),
         (r#"{"a": 1}"#, Err("missing field `type`")),
         (
@@ -234,8 +263,10 @@ fn internally_tagged() {
         ),
         (
             r#"{"type": "Nope"}"#,
-            Err("unknown variant `Nope`, expected one of `Unit`, `Newtype`, `Struct`, `Flat`, \
-                 `Empty`, `Custom`"),
+            Err(
+                "unknown variant `Nope`, expected one of `Unit`, `Newtype`, `Struct`, `Flat`, \
+                 `Empty`, `Custom`",
+            ),
         ),
     ]);
     assert_eq!(hints::<Internal>(r#"{"type": "Unit"}"#)[0], Hint::Any);
@@ -306,8 +337,10 @@ fn adjacently_tagged() {
         (r#"{0: 1, 1: 3}"#, Ok(Newtype(3))),
         (
             r#"{"t": "Zed", "c": 1}"#,
-            Err("unknown variant `Zed`, expected one of `Unit`, `Newtype`, `Optional`, `Tuple`, \
-                 `Struct`"),
+            Err(
+                "unknown variant `Zed`, expected one of `Unit`, `Newtype`, `Optional`, `Tuple`, \
+                 `Struct`",
+            ),
         ),
         // The sequence form: the tag, then the content, always both.
         (r#"["Tuple", [1, 2]]"#, Ok(Tuple(1, 2))),
@@ -337,10 +370,7 @@ fn adjacently_tagged() {
             r#"{"t": "A", "x": 1, "c": 2}"#,
             Err("unknown field `x`, expected `t` or `c`"),
         ),
-        (
-            r#"{"x": 1}"#,
-            Err("unknown field `x`, expected `t` or `c`"),
-        ),
+        (r#"{"x": 1}"#, Err("unknown field `x`, expected `t` or `c`")),
     ]);
 }
 
@@ -368,12 +398,18 @@ fn adjacently_tagged_missing_content_of_fields_read_otherwise() {
     }
     table::<Mended<Opaque>>(&[
         (r#"{"t": "Field", "c": 3}"#, Ok(Mended::Field(Opaque(3)))),
-        (r#"{"t": "Variant", "c": 4}"#, Ok(Mended::Variant(Opaque(4)))),
+        (
+            r#"{"t": "Variant", "c": 4}"#,
+            Ok(Mended::Variant(Opaque(4))),
+        ),
         (
             r#"{"t": "Skipped", "c": ()}"#,
             Ok(Mended::Skipped(Opaque(0))),
         ),
-        (r#"{"t": "Generic", "c": ()}"#, Ok(Mended::Generic(Opaque(0)))),
+        (
+            r#"{"t": "Generic", "c": ()}"#,
+            Ok(Mended::Generic(Opaque(0))),
+        ),
         (r#"{"t": "Field"}"#, Err("missing field `c`")),
         (r#"{"t": "Variant"}"#, Err("missing field `c`")),
         (r#"{"t": "Skipped"}"#, Err("missing field `c`")),
