@@ -1,0 +1,984 @@
+//! One unit as a Rust module: the helpers its attributes name, the remote types its remote
+//! definitions mirror, the conversion types of `into`, the definitions (written out, or through
+//! a `macro_rules!`), and a test that builds a value of every definition (one per variant) and
+//! serializes it.
+//!
+//! The module is self-contained: a fixture is this text. User code must not warn by itself, so
+//! every field the user declares is read back by the test, except the fields of a remote
+//! definition's local type, which only the generated code may use.
+
+use std::collections::{BTreeMap, BTreeSet};
+use std::fmt::Write;
+
+use crate::gen::{params_in, serialized_params};
+use crate::lang::{self, Derive, Reading, Tag};
+use crate::model::*;
+
+/// What serializing a value is expected to give.
+#[derive(Clone, Copy, Debug, PartialEq)]
+pub enum Expect {
+    Ok,
+    Err,
+    /// The generator cannot tell; the result is not checked.
+    Any,
+}
+
+impl Expect {
+    fn text(self) -> &'static str {
+        match self {
+            Expect::Ok => "crate::Expect::Ok",
+            Expect::Err => "crate::Expect::Err",
+            Expect::Any => "crate::Expect::Any",
+        }
+    }
+    fn and(self, other: Expect) -> Expect {
+        match (self, other) {
+            (Expect::Err, _) | (_, Expect::Err) => Expect::Err,
+            (Expect::Any, _) | (_, Expect::Any) => Expect::Any,
+            _ => Expect::Ok,
+        }
+    }
+}
+
+/// What the judge needs to know of an emitted unit.
+pub struct Emitted {
+    pub text: String,
+    /// Per definition: refused by which derives (with the language's reasons).
+    pub refused: Vec<Vec<(Derive, Vec<String>)>>,
+}
+
+pub struct Emitter<'u> {
+    unit: &'u Unit,
+    derives: Vec<Derive>,
+    readings: Vec<Reading>,
+    out: String,
+    emitted_helpers: BTreeSet<String>,
+}
+
+/// The concrete arguments a test instantiates a definition with.
+struct Inst {
+    types: BTreeMap<String, Ty>,
+    consts: BTreeMap<String, String>,
+}
+
+fn inst_of(def: &Def) -> Inst {
+    let mut inst = Inst { types: BTreeMap::new(), consts: BTreeMap::new() };
+    for p in &def.generics {
+        match p {
+            Param::Type(n, bounds, _) => {
+                let copy = bounds.iter().any(|b| b == "Copy")
+                    || def.where_preds.iter().any(|w| w.starts_with(n.as_str()) && w.contains("Copy"));
+                let t = if copy || n == "T" { Ty::Prim("u8") } else { Ty::Prim("String") };
+                inst.types.insert(n.clone(), t);
+            }
+            Param::Const(n, ty, _) => {
+                inst.consts.insert(n.clone(), if *ty == "usize" { "2".into() } else { "true".into() });
+            }
+            Param::Lifetime(..) => {}
+        }
+    }
+    inst
+}
+
+fn concrete_args(def: &Def, inst: &Inst) -> String {
+    if def.generics.is_empty() {
+        return String::new();
+    }
+    let parts: Vec<String> = def
+        .generics
+        .iter()
+        .map(|p| match p {
+            Param::Lifetime(..) => "'static".to_string(),
+            Param::Type(n, _, _) => inst.types[n].print(&Unit::default()),
+            Param::Const(n, _, _) => inst.consts[n].clone(),
+        })
+        .collect();
+    format!("<{}>", parts.join(", "))
+}
+
+/// The kind of a helper, read from the last segment of its path (`ser_same_3` is `ser_same`).
+fn helper_kind(path: &str) -> (String, String) {
+    let last = path.rsplit("::").next().unwrap_or(path).to_string();
+    let kind = last.rsplit_once('_').map(|(k, _)| k.to_string()).unwrap_or_default();
+    (kind, last)
+}
+
+fn in_helpers(path: &str) -> bool {
+    path.starts_with("helpers::") || path.starts_with("self::helpers::")
+}
+
+impl<'u> Emitter<'u> {
+    pub fn new(unit: &'u Unit, derives: &[Derive]) -> Emitter<'u> {
+        let readings = unit.defs.iter().map(|d| lang::read(unit, d, Derive::Serialize)).collect();
+        Emitter { unit, derives: derives.to_vec(), readings, out: String::new(), emitted_helpers: BTreeSet::new() }
+    }
+
+    fn de(&self) -> bool {
+        self.derives.contains(&Derive::Deserialize)
+    }
+
+    pub fn emit(mut self, module: &str) -> Emitted {
+        let unit = self.unit;
+        let refused: Vec<Vec<(Derive, Vec<String>)>> = unit
+            .defs
+            .iter()
+            .map(|d| {
+                self.derives
+                    .iter()
+                    .map(|&k| (k, lang::read(unit, d, k).errors))
+                    .filter(|(_, e)| !e.is_empty())
+                    .collect()
+            })
+            .collect();
+        let _ = writeln!(self.out, "mod {} {{", module);
+        let _ = writeln!(self.out, "    // seed {:#018x}", unit.seed);
+        self.prelude();
+        let mut helpers_mod = String::new();
+        let mut top = String::new();
+        for (di, def) in unit.defs.iter().enumerate() {
+            self.helpers_of(di, def, &mut top, &mut helpers_mod);
+        }
+        self.out += &top;
+        if !helpers_mod.is_empty() {
+            self.out += "    mod helpers {\n        #[allow(unused_imports)]\n        use super::*;\n";
+            self.out += &helpers_mod;
+            self.out += "    }\n";
+        }
+        for (di, def) in unit.defs.iter().enumerate() {
+            self.remote_module(di, def);
+            let remote = self.readings[di].cont.remote.clone();
+            self.conversions(def, remote);
+        }
+        for (di, def) in unit.defs.iter().enumerate() {
+            self.definition(di, def);
+        }
+        self.test(&refused);
+        self.out += "}\n";
+        Emitted { text: self.out, refused }
+    }
+
+    fn prelude(&mut self) {
+        let unit = self.unit;
+        let mut texts = String::new();
+        for d in &unit.defs {
+            texts += &Printer::new(unit, &[]).def(d, "", "");
+        }
+        let uses_tr = unit.defs.iter().any(|d| d.generics.iter().any(|p| matches!(p, Param::Type(_, b, _) if b.iter().any(|b| b == "Tr"))) || d.where_preds.iter().any(|w| w.contains("Tr")));
+        if uses_tr {
+            self.out += "    pub trait Tr { type A; }\n";
+            for t in ["u8", "String"] {
+                let _ = writeln!(self.out, "    impl Tr for {} {{ type A = u16; }}", t);
+            }
+        }
+        if texts.replace("::std::marker::PhantomData", "").contains("PhantomData<") {
+            self.out += "    use ::std::marker::PhantomData;\n";
+        }
+        let paths: BTreeSet<String> = self.readings.iter().filter_map(|r| r.cont.crate_path.clone()).collect();
+        if paths.contains("self::rt") {
+            self.out += "    mod rt { pub use ::korvu::*; }\n";
+        }
+        if paths.contains("rt") {
+            self.out += "    use ::korvu as rt;\n";
+        }
+    }
+
+    /// Every helper that the attributes of `def` name, each written from the field or variant
+    /// it is named on.
+    fn helpers_of(&mut self, di: usize, def: &Def, top: &mut String, helpers: &mut String) {
+        // (attributes, types, is a variant, serialize_with used, skip_serializing_if used)
+        let mut sites: Vec<(Vec<Attr>, Vec<Ty>, bool, bool, bool)> = Vec::new();
+        let r = &self.readings[di];
+        match &def.body {
+            Body::Struct(fs) => {
+                for (fi, f) in fs.list().iter().enumerate() {
+                    let u = lang::field_use(def, r, None, fi);
+                    sites.push((f.attrs.clone(), vec![f.ty.clone()], false, u.ser_with, u.skip_if));
+                }
+            }
+            Body::Enum(vs) => {
+                for (vi, v) in vs.iter().enumerate() {
+                    let tys: Vec<Ty> = v.fields.list().iter().map(|f| f.ty.clone()).collect();
+                    let used = r.vars.get(vi).map_or(false, |x| !x.skip_ser);
+                    sites.push((v.attrs.clone(), tys, true, used, false));
+                    for (fi, f) in v.fields.list().iter().enumerate() {
+                        let u = lang::field_use(def, r, Some(vi), fi);
+                        sites.push((f.attrs.clone(), vec![f.ty.clone()], false, u.ser_with, u.skip_if));
+                    }
+                }
+            }
+            Body::Union(_) => {}
+        }
+        for (attrs, tys, variant, ser_used, skip_used) in sites {
+            for a in &attrs {
+                let Attr::Korvu(items) = a else { continue };
+                for it in items {
+                    let Item::NameValue(k, l) = it else { continue };
+                    let Some(path) = l.as_str() else { continue };
+                    if !lang::is_path(path) {
+                        continue;
+                    }
+                    let (kind, name) = helper_kind(path);
+                    let wanted = match k.as_str() {
+                        "skip_serializing_if" | "serialize_with" | "with" => true,
+                        "deserialize_with" | "default" => self.de(),
+                        _ => false,
+                    };
+                    if !wanted || !self.emitted_helpers.insert(name.clone()) {
+                        continue;
+                    }
+                    let used = match k.as_str() {
+                        "skip_serializing_if" => skip_used,
+                        "serialize_with" | "with" => ser_used,
+                        _ => true,
+                    } && self.readings[di].errors.is_empty();
+                    let text = self.helper(di, def, &kind, &name, &tys, variant, used);
+                    if text.is_empty() {
+                        continue;
+                    }
+                    if in_helpers(path) {
+                        let text = if text.starts_with("fn ") || text.starts_with("mod ") { format!("pub {}", text) } else { text };
+                        *helpers += &indent(&text, "        ");
+                    } else {
+                        *top += &indent(&text, "    ");
+                    }
+                }
+            }
+        }
+        let _ = di;
+    }
+
+    /// The generic parameters a helper over `tys` declares: those the types name, with the
+    /// definition's bounds on them; `ser` adds `Serialize` to the parameters serialized.
+    fn helper_generics(&self, def: &Def, tys: &[Ty], ser: bool) -> (String, String) {
+        let mut names = BTreeSet::new();
+        for t in tys {
+            names.extend(params_in(self.unit, def, t));
+        }
+        // Lifetimes named in the bounds of what is kept are kept too.
+        for p in &def.generics {
+            if let Param::Type(n, b, _) | Param::Lifetime(n, b) = p {
+                if names.contains(n) {
+                    for x in b {
+                        if x.starts_with('\'') {
+                            names.insert(x.trim_start_matches('\'').to_string());
+                        }
+                    }
+                }
+            }
+        }
+        let tparams: Vec<String> = def.type_params().iter().map(|s| s.to_string()).collect();
+        let mut serialized = BTreeSet::new();
+        for t in tys {
+            serialized.extend(serialized_params(self.unit, t, &tparams));
+        }
+        let mut parts = Vec::new();
+        let mut preds = Vec::new();
+        for p in &def.generics {
+            if !names.contains(p.name()) {
+                continue;
+            }
+            match p {
+                Param::Lifetime(n, b) => {
+                    let b: Vec<String> = b.iter().filter(|x| names.contains(*x)).map(|x| format!("'{}", x)).collect();
+                    parts.push(if b.is_empty() { format!("'{}", n) } else { format!("'{}: {}", n, b.join(" + ")) });
+                }
+                Param::Type(n, b, _) => {
+                    let mut b: Vec<String> = b.iter().filter(|x| !x.starts_with('\'') || names.contains(x.trim_start_matches('\''))).cloned().collect();
+                    if ser && serialized.contains(n) {
+                        b.push("::korvu::Serialize".into());
+                    }
+                    parts.push(if b.is_empty() { n.clone() } else { format!("{}: {}", n, b.join(" + ")) });
+                    for w in &def.where_preds {
+                        if w.starts_with(&format!("{}:", n)) {
+                            preds.push(w.clone());
+                        }
+                    }
+                }
+                Param::Const(n, t, _) => parts.push(format!("const {}: {}", n, t)),
+            }
+        }
+        (parts.join(", "), preds.join(", "))
+    }
+
+    fn helper(&self, di: usize, def: &Def, kind: &str, name: &str, tys: &[Ty], variant: bool, used: bool) -> String {
+        let unit = self.unit;
+        let pr = |t: &Ty| t.print(unit).replace("Self", &self_type(def));
+        let ser_sig = |ps: &str, wh: &str, args: &str| {
+            let g = if ps.is_empty() { "S: ::korvu::Serializer".to_string() } else { format!("{}, S: ::korvu::Serializer", ps) };
+            let wh = if wh.is_empty() { String::new() } else { format!(" where {}", wh) };
+            format!("fn {}<{}>({}s: S) -> ::std::result::Result<S::Ok, S::Error>{}", name, g, args, wh)
+        };
+        let args = |prefix: &str| -> String {
+            tys.iter().enumerate().map(|(i, t)| format!("{}{}: &{}, ", prefix, i, pr(t))).collect()
+        };
+        let ser_body = |kind: &str| -> String {
+            match kind {
+                "ser_same" | "with_same" => {
+                    if !variant {
+                        "::korvu::Serialize::serialize(v0, s)".to_string()
+                    } else if tys.is_empty() {
+                        "::korvu::Serializer::serialize_unit(s)".to_string()
+                    } else if tys.len() == 1 {
+                        "::korvu::Serialize::serialize(v0, s)".to_string()
+                    } else {
+                        let mut b = format!("let mut t = ::korvu::Serializer::serialize_tuple(s, {})?;", tys.len());
+                        for i in 0..tys.len() {
+                            let _ = write!(b, " ::korvu::ser::SerializeTuple::serialize_element(&mut t, v{})?;", i);
+                        }
+                        b + " ::korvu::ser::SerializeTuple::end(t)"
+                    }
+                }
+                "ser_unit" | "with_unit" => {
+                    let touch: String = (0..tys.len()).map(|i| format!("let _ = v{}; ", i)).collect();
+                    format!("{}::korvu::Serializer::serialize_unit(s)", touch)
+                }
+                _ => {
+                    let touch: String = (0..tys.len()).map(|i| format!("let _ = v{}; ", i)).collect();
+                    format!("{}let _ = s; Err(<S::Error as ::korvu::ser::Error>::custom(\"told to fail\"))", touch)
+                }
+            }
+        };
+        match kind {
+            "skip_never" | "skip_always" => {
+                let (ps, wh) = self.helper_generics(def, tys, false);
+                let g = if ps.is_empty() { String::new() } else { format!("<{}>", ps) };
+                let wh = if wh.is_empty() { String::new() } else { format!(" where {}", wh) };
+                format!(
+                    "{}fn {}{}(_: &{}) -> bool{} {{ {} }}\n",
+                    if used { "" } else { "#[allow(dead_code)]\n" },
+                    name,
+                    g,
+                    pr(&tys[0]),
+                    wh,
+                    if kind == "skip_never" { "false" } else { "true" }
+                )
+            }
+            "ser_same" | "ser_unit" | "ser_fail" => {
+                let (ps, wh) = self.helper_generics(def, tys, kind == "ser_same");
+                format!("{}{} {{ {} }}\n", if used { "" } else { "#[allow(dead_code)]\n" }, ser_sig(&ps, &wh, &args("v")), ser_body(kind))
+            }
+            "with_same" | "with_unit" | "with_fail" => {
+                let (ps, wh) = self.helper_generics(def, tys, kind == "with_same");
+                let mut m = format!("mod {} {{\n    #[allow(unused_imports)]\n    use super::*;\n", name);
+                let sig = ser_sig(&ps, &wh, &args("v")).replacen(&format!("fn {}", name), "fn serialize", 1);
+                let _ = writeln!(m, "    {}pub {} {{ {} }}", if used { "" } else { "#[allow(dead_code)] " }, sig, ser_body(kind));
+                m += "}\n";
+                m
+            }
+            _ => {
+                let _ = di;
+                String::new()
+            }
+        }
+    }
+
+    /// The type a remote definition mirrors, in a module of its own, with getters where the
+    /// attributes ask for them (the field is then private to the module).
+    fn remote_module(&mut self, di: usize, def: &Def) {
+        let Some(remote) = self.readings[di].cont.remote.clone() else { return };
+        let getters = getters_of(def);
+        // Getters on a definition that mirrors itself read its own fields.
+        if remote == def.name {
+            for (field, path) in &getters {
+                let ty = field.ty.print(self.unit);
+                let member = field_member(def, field);
+                let fname = path.rsplit("::").next().unwrap();
+                let g = if def.generics.is_empty() { String::new() } else { def.impl_generics() };
+                let _ = writeln!(
+                    self.out,
+                    "    fn {}{}(r: &{}{}) -> {}{} {{ ::std::clone::Clone::clone(&r.{}) }}",
+                    fname, g, def.name, def.type_generics(), ty, def.where_clause(), member
+                );
+            }
+            return;
+        }
+        let module = remote.split("::").next().unwrap().to_string();
+        let mut m = format!("    mod {} {{\n        #[allow(unused_imports)]\n        use super::*;\n", module);
+        // The remote type is the user's foreign type: what the generated code does not read of
+        // it is no fault of the generated code.
+        m += "        #[allow(dead_code)]\n        #[derive(Clone)]\n";
+        let g = print_decl_generics(def);
+        let wh = def.where_clause();
+        for a in &def.attrs {
+            if let Attr::Other(o) = a {
+                let _ = writeln!(m, "        #[{}]", o);
+            }
+        }
+        match &def.body {
+            Body::Struct(fs) => {
+                let mut ctor_args = Vec::new();
+                let mut ctor_fields = Vec::new();
+                match fs {
+                    Fields::Named(list) => {
+                        let _ = writeln!(m, "        pub struct R{}{} {{", g, wh);
+                        for f in list {
+                            let private = getters.iter().any(|(gf, _)| gf == f);
+                            let n = f.name.clone().unwrap();
+                            let _ = writeln!(m, "            {}{}: {},", if private { "" } else { "pub " }, n, f.ty.print(self.unit));
+                            ctor_args.push(format!("f{}: {}", ctor_args.len(), f.ty.print(self.unit)));
+                            ctor_fields.push(format!("{}: f{}", n, ctor_fields.len()));
+                        }
+                        m += "        }\n";
+                    }
+                    Fields::Tuple(list) => {
+                        let parts: Vec<String> = list
+                            .iter()
+                            .map(|f| {
+                                let private = getters.iter().any(|(gf, _)| gf == f);
+                                format!("{}{}", if private { "" } else { "pub " }, f.ty.print(self.unit))
+                            })
+                            .collect();
+                        let _ = writeln!(m, "        pub struct R{}({}){};", g, parts.join(", "), wh);
+                        for (i, f) in list.iter().enumerate() {
+                            ctor_args.push(format!("f{}: {}", i, f.ty.print(self.unit)));
+                            ctor_fields.push(format!("f{}", i));
+                        }
+                    }
+                    Fields::Unit => {
+                        let _ = writeln!(m, "        pub struct R{}{};", g, wh);
+                    }
+                }
+                let ig = def.impl_generics();
+                let tg = def.type_generics();
+                let body = match fs {
+                    Fields::Named(_) => format!("R {{ {} }}", ctor_fields.join(", ")),
+                    Fields::Tuple(_) => format!("R({})", ctor_fields.join(", ")),
+                    Fields::Unit => "R".to_string(),
+                };
+                let _ = writeln!(m, "        impl{} R{}{} {{", ig, tg, wh);
+                let _ = writeln!(m, "            pub fn new({}) -> Self {{ {} }}", ctor_args.join(", "), body);
+                for (f, path) in &getters {
+                    let fname = path.rsplit("::").next().unwrap();
+                    if path.contains("::R::") {
+                        let member = field_member(def, f);
+                        let _ = writeln!(m, "            pub fn {}(&self) -> {} {{ ::std::clone::Clone::clone(&self.{}) }}", fname, f.ty.print(self.unit), member);
+                    }
+                }
+                m += "        }\n";
+                for (f, path) in &getters {
+                    let fname = path.rsplit("::").next().unwrap();
+                    if !path.contains("::R::") {
+                        let member = field_member(def, f);
+                        let _ = writeln!(m, "        pub fn {}{}(r: &R{}) -> {}{} {{ ::std::clone::Clone::clone(&r.{}) }}", fname, ig, tg, f.ty.print(self.unit), wh, member);
+                    }
+                }
+            }
+            Body::Enum(vs) => {
+                let _ = writeln!(m, "        pub enum R{}{} {{", g, wh);
+                for v in vs {
+                    let fields = match &v.fields {
+                        Fields::Unit => String::new(),
+                        Fields::Tuple(list) => format!("({})", list.iter().map(|f| f.ty.print(self.unit)).collect::<Vec<_>>().join(", ")),
+                        Fields::Named(list) => format!(
+                            " {{ {} }}",
+                            list.iter().map(|f| format!("{}: {}", f.name.clone().unwrap(), f.ty.print(self.unit))).collect::<Vec<_>>().join(", ")
+                        ),
+                    };
+                    let _ = writeln!(m, "            {}{},", v.name, fields);
+                }
+                m += "        }\n";
+            }
+            Body::Union(_) => {}
+        }
+        m += "    }\n";
+        self.out += &m;
+    }
+
+    fn conversions(&mut self, def: &Def, remote: Option<String>) {
+        // A remote derive converts the remote type.
+        let source = match remote {
+            Some(r) if r != def.name => format!("{}{}", r, def.type_generics()),
+            _ => format!("{}{}", def.name, def.type_generics()),
+        };
+        let items = container_items(def);
+        for it in items {
+            let Item::NameValue(k, l) = it else { continue };
+            if k != "into" {
+                continue;
+            }
+            let Some(t) = l.as_str() else { continue };
+            if !t.starts_with("Via") || !self.emitted_helpers.insert(t.to_string()) {
+                continue;
+            }
+            let _ = writeln!(self.out, "    struct {}(u8);", t);
+            let _ = writeln!(self.out, "    impl ::korvu::Serialize for {} {{ fn serialize<S: ::korvu::Serializer>(&self, s: S) -> ::std::result::Result<S::Ok, S::Error> {{ ::korvu::Serializer::serialize_u8(s, self.0) }} }}", t);
+            let _ = writeln!(
+                self.out,
+                "    impl{} ::std::convert::From<{}> for {}{} {{ fn from(_: {}) -> {} {{ {}(7) }} }}",
+                def.impl_generics(),
+                source,
+                t,
+                def.where_clause(),
+                source,
+                t,
+                t
+            );
+        }
+    }
+
+    fn derives_for(&self, di: usize, def: &Def) -> String {
+        let mut d: Vec<String> = self.derives.iter().map(|k| format!("::korvu_derive::{}", k.name())).collect();
+        let packed = lang::is_packed(&def.attrs);
+        if matches!(def.body, Body::Union(_)) || packed {
+            d.push("Clone".into());
+            d.push("Copy".into());
+        } else {
+            d.push("Clone".into());
+        }
+        let _ = di;
+        d.join(", ")
+    }
+
+    fn definition(&mut self, di: usize, def: &Def) {
+        let derives = self.derives_for(di, def);
+        if def.holes.is_empty() {
+            let text = Printer::new(self.unit, &[]).def(def, &derives, "    ");
+            self.out += &text;
+            return;
+        }
+        let mut p = Printer::new(self.unit, &def.holes);
+        let text = p.def(def, &derives, "        ");
+        let matcher: Vec<String> = p.holes.iter().enumerate().map(|(i, (k, _))| format!("$x{}:{}", i, k)).collect();
+        let args: Vec<String> = p.holes.iter().map(|(_, t)| t.clone()).collect();
+        let mac = format!("def_{}", def.name.to_lowercase());
+        // The `;` ends the arguments: an empty `vis` fragment cannot be the last thing matched.
+        let _ = writeln!(self.out, "    macro_rules! {} {{\n        ({} ;) => {{\n{}        }};\n    }}", mac, matcher.join(", "), text);
+        let _ = writeln!(self.out, "    {}!({} ;);", mac, args.join(", "));
+    }
+
+    fn test(&mut self, refused: &[Vec<(Derive, Vec<String>)>]) {
+        let unit = self.unit;
+        self.out += "    #[test]\n    fn values() {\n";
+        for (di, def) in unit.defs.iter().enumerate() {
+            let inst = inst_of(def);
+            let r = &self.readings[di];
+            let accepted = refused[di].is_empty();
+            let remote = r.cont.remote.clone();
+            let tyargs = concrete_args(def, &inst);
+            let values = values_of(unit, def, &inst, remote.as_deref());
+            if values.is_empty() {
+                // An enum without variants has no value; its type is still used.
+                let _ = writeln!(self.out, "        let _ = ::std::mem::size_of::<{}{}>();", def.name, tyargs);
+            }
+            for (vi, (expr, expect)) in values.iter().enumerate() {
+                let var = format!("v{}_{}", di, vi);
+                match &remote {
+                    Some(path) if path != &def.name => {
+                        let _ = writeln!(self.out, "        let {}: {}{} = {};", var, path, tyargs, expr);
+                        if accepted {
+                            let _ = writeln!(self.out, "        crate::ser_fn(|s| {}::serialize(&{}, s), {});", def.name, var, expect.text());
+                        } else {
+                            let _ = writeln!(self.out, "        let _ = &{};", var);
+                        }
+                    }
+                    _ => {
+                        let _ = writeln!(self.out, "        let {}: {}{} = {};", var, def.name, tyargs, expr);
+                        if accepted && remote.is_some() {
+                            let _ = writeln!(self.out, "        crate::ser_fn(|s| {}::serialize(&{}, s), {});", def.name, var, expect.text());
+                        } else if accepted && matches!(def.body, Body::Union(_)) {
+                        } else if accepted {
+                            let _ = writeln!(self.out, "        crate::ser(&{}, {});", var, expect.text());
+                        }
+                        let touch = touch_of(def, vi);
+                        if !touch.is_empty() {
+                            let _ = writeln!(self.out, "        {}", touch.replace("$v", &var));
+                        }
+                    }
+                }
+            }
+        }
+        self.out += "    }\n";
+    }
+}
+
+fn indent(text: &str, by: &str) -> String {
+    text.lines().map(|l| format!("{}{}\n", by, l)).collect()
+}
+
+fn self_type(def: &Def) -> String {
+    format!("{}{}", def.name, def.type_generics())
+}
+
+fn print_decl_generics(def: &Def) -> String {
+    // The remote type restates the parameters with their bounds; defaults are not needed.
+    def.impl_generics()
+}
+
+fn container_items(def: &Def) -> Vec<Item> {
+    def.attrs
+        .iter()
+        .filter_map(|a| match a {
+            Attr::Korvu(items) => Some(items.clone()),
+            _ => None,
+        })
+        .flatten()
+        .collect()
+}
+
+fn getters_of(def: &Def) -> Vec<(Field, String)> {
+    let mut out = Vec::new();
+    if let Body::Struct(fs) = &def.body {
+        for f in fs.list() {
+            for a in &f.attrs {
+                if let Attr::Korvu(items) = a {
+                    for it in items {
+                        if let Item::NameValue(k, l) = it {
+                            if k == "getter" {
+                                if let Some(p) = l.as_str() {
+                                    if lang::is_path(p) {
+                                        out.push((f.clone(), p.to_string()));
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    out
+}
+
+fn field_member(def: &Def, f: &Field) -> String {
+    match &f.name {
+        Some(n) => n.clone(),
+        None => {
+            let i = def.all_fields().iter().position(|g| std::ptr::eq(*g, f) || *g == f).unwrap_or(0);
+            i.to_string()
+        }
+    }
+}
+
+/// A pattern that reads every field of value number `vi` of `def` (the variant of that index).
+fn touch_of(def: &Def, vi: usize) -> String {
+    let pat = |path: &str, fields: &Fields| -> String {
+        match fields {
+            Fields::Unit => path.to_string(),
+            Fields::Tuple(fs) => format!("{}({})", path, (0..fs.len()).map(|i| format!("_f{}", i)).collect::<Vec<_>>().join(", ")),
+            Fields::Named(fs) => format!(
+                "{} {{ {} }}",
+                path,
+                fs.iter().enumerate().map(|(i, f)| format!("{}: _f{}", f.name.clone().unwrap(), i)).collect::<Vec<_>>().join(", ")
+            ),
+        }
+    };
+    match &def.body {
+        Body::Struct(fs) => {
+            if matches!(fs, Fields::Unit) {
+                return "let _ = $v;".into();
+            }
+            format!("let {} = $v;", pat(&def.name, fs))
+        }
+        Body::Enum(vs) => {
+            let v = &vs[vi];
+            format!("match $v {{ {} => {{}} _ => {{}} }}", pat(&format!("{}::{}", def.name, v.name), &v.fields))
+                .replace(" _ => {} }", if vs.len() == 1 { " }" } else { " _ => {} }" })
+        }
+        Body::Union(fs) => format!("let _ = unsafe {{ $v.{} }};", fs[0].name.clone().unwrap()),
+    }
+}
+
+/// One value per struct, one per variant, each with what serializing it gives.
+fn values_of(unit: &Unit, def: &Def, inst: &Inst, remote: Option<&str>) -> Vec<(String, Expect)> {
+    let r = lang::read(unit, def, Derive::Serialize);
+    let path = match remote {
+        Some(p) if p != def.name => format!("{}", p),
+        _ => def.name.clone(),
+    };
+    let is_remote_ty = matches!(remote, Some(p) if p != def.name);
+    match &def.body {
+        Body::Struct(fs) => {
+            let (expr, e) = struct_value(unit, def, inst, &path, fs, &r, None, is_remote_ty);
+            let e = if r.cont.into.is_some() { Expect::Ok } else { e };
+            vec![(expr, e)]
+        }
+        Body::Enum(vs) => vs
+            .iter()
+            .enumerate()
+            .map(|(i, v)| {
+                let var = &r.vars[i];
+                let vpath = format!("{}::{}", path, v.name);
+                let (expr, mut e) = struct_value(unit, def, inst, &vpath, &v.fields, &r, Some(i), false);
+                if var.skip_ser {
+                    e = Expect::Err;
+                } else if let Some(w) = &var.ser_with {
+                    e = with_expect(w, Expect::Any);
+                    if e == Expect::Any {
+                        // Delegating to the fields' own impls.
+                        e = v.fields.list().iter().map(|f| value_expect(unit, &f.ty)).fold(Expect::Ok, Expect::and);
+                    }
+                    if matches!(r.cont.tag, Tag::Internal(_)) {
+                        e = e.and(Expect::Any);
+                    }
+                }
+                (expr, e)
+            })
+            .collect(),
+        Body::Union(fs) => {
+            let f = &fs[0];
+            (vec![(format!("{} {{ {}: {} }}", path, f.name.clone().unwrap(), value(unit, def, inst, &f.ty, 0)), Expect::Any)]).to_vec()
+        }
+    }
+}
+
+fn with_expect(path: &str, same: Expect) -> Expect {
+    let (kind, _) = helper_kind(path.trim_end_matches("::serialize"));
+    match kind.as_str() {
+        "ser_unit" | "with_unit" => Expect::Ok,
+        "ser_fail" | "with_fail" => Expect::Err,
+        _ => same,
+    }
+}
+
+#[allow(clippy::too_many_arguments)]
+fn struct_value(
+    unit: &Unit,
+    def: &Def,
+    inst: &Inst,
+    path: &str,
+    fields: &Fields,
+    r: &Reading,
+    variant: Option<usize>,
+    remote_ty: bool,
+) -> (String, Expect) {
+    let attrs = &r.fields[variant.unwrap_or(0)];
+    let tag = variant.map(|_| &r.cont.tag);
+    let mut e = Expect::Ok;
+    for (fi, (f, a)) in fields.list().iter().zip(attrs).enumerate() {
+        e = e.and(field_expect(unit, f, a, &lang::field_use(def, r, variant, fi)));
+    }
+    if let (Some(Tag::Internal(_)), Fields::Tuple(fs)) = (tag, fields) {
+        if fs.len() == 1 && !attrs[0].skip_ser {
+            let inner = match &attrs[0].ser_with {
+                Some(w) => with_expect(w, shape_expect(unit, &fs[0].ty, Shape::Tagged)),
+                None => shape_expect(unit, &fs[0].ty, Shape::Tagged),
+            };
+            e = e.and(inner);
+        }
+    }
+    let vals: Vec<String> = fields.list().iter().map(|f| value(unit, def, inst, &f.ty, 0)).collect();
+    let expr = match fields {
+        Fields::Unit => path.to_string(),
+        Fields::Tuple(_) if remote_ty => format!("{}::new({})", path, vals.join(", ")),
+        Fields::Tuple(_) => format!("{}({})", path, vals.join(", ")),
+        Fields::Named(fs) if remote_ty => {
+            let _ = fs;
+            format!("{}::new({})", path, vals.join(", "))
+        }
+        Fields::Named(fs) => format!(
+            "{} {{ {} }}",
+            path,
+            fs.iter().zip(&vals).map(|(f, v)| format!("{}: {}", f.name.clone().unwrap(), v)).collect::<Vec<_>>().join(", ")
+        ),
+    };
+    let expr = if remote_ty && matches!(fields, Fields::Unit) && !path.contains("::R::") {
+        format!("{}::new()", path)
+    } else {
+        expr
+    };
+    (expr, e)
+}
+
+fn field_expect(unit: &Unit, f: &Field, a: &lang::Fld, u: &lang::Use) -> Expect {
+    if !u.written {
+        return Expect::Ok;
+    }
+    if u.skip_if && a.skip_if.as_deref().map_or(false, |p| p.contains("skip_always")) {
+        return Expect::Ok;
+    }
+    let flatten = a.flatten;
+    let own = if flatten { shape_expect(unit, &f.ty, Shape::Flat) } else { value_expect(unit, &f.ty) };
+    match (&a.ser_with, u.ser_with) {
+        (Some(w), true) => {
+            if flatten {
+                // A flattened field written by a function: only a map or struct keeps the form.
+                match with_expect(w, Expect::Any) {
+                    Expect::Any => own,
+                    e => e,
+                }
+            } else {
+                with_expect(w, value_expect(unit, &f.ty))
+            }
+        }
+        _ => own,
+    }
+}
+
+#[derive(Clone, Copy, PartialEq)]
+enum Shape {
+    /// What a flattened field may be: a struct, a map, a unit, or a wrapper of one.
+    Flat,
+    /// The content of an internally tagged newtype variant: a struct, a map or a unit.
+    Tagged,
+}
+
+fn shape_expect(unit: &Unit, ty: &Ty, shape: Shape) -> Expect {
+    let inner_ok = |t: &Ty| shape_expect(unit, t, shape);
+    match ty {
+        Ty::Map(k, v) => {
+            if **k == Ty::Prim("String") || matches!(**k, Ty::RefStr(_)) {
+                value_expect(unit, v)
+            } else {
+                Expect::Ok
+            }
+        }
+        Ty::Box(t) | Ty::Ref(_, t) => inner_ok(t),
+        Ty::Option(t) if shape == Shape::Flat => {
+            if t.mentions_self() {
+                Expect::Ok
+            } else {
+                inner_ok(t)
+            }
+        }
+        Ty::Prim("()") | Ty::Phantom(..) => Expect::Ok,
+        Ty::Named(i, _) => {
+            let d = &unit.defs[*i];
+            let r = lang::read(unit, d, Derive::Serialize);
+            if r.cont.into.is_some() || r.cont.transparent {
+                return Expect::Any;
+            }
+            match &d.body {
+                Body::Struct(Fields::Named(_)) => value_expect(unit, ty),
+                Body::Struct(Fields::Unit) => Expect::Ok,
+                Body::Struct(Fields::Tuple(fs)) if fs.len() == 1 => {
+                    if shape == Shape::Flat || shape == Shape::Tagged {
+                        Expect::Any
+                    } else {
+                        Expect::Ok
+                    }
+                }
+                _ => Expect::Err,
+            }
+        }
+        Ty::SelfTy => Expect::Any,
+        _ => Expect::Err,
+    }
+}
+
+/// Whether the value the test builds for `ty` serializes without an error.
+fn value_expect(unit: &Unit, ty: &Ty) -> Expect {
+    match ty {
+        Ty::Map(k, v) => {
+            if **k == Ty::Prim("String") || matches!(**k, Ty::RefStr(_)) {
+                if v.mentions_self() {
+                    Expect::Ok
+                } else {
+                    value_expect(unit, v)
+                }
+            } else {
+                Expect::Ok
+            }
+        }
+        Ty::Option(t) | Ty::Vec(t) if t.mentions_self() => Expect::Ok,
+        Ty::Option(t) | Ty::Vec(t) | Ty::Box(t) | Ty::Ref(_, t) => value_expect(unit, t),
+        Ty::Array(t, n) => {
+            if n == "0" {
+                Expect::Ok
+            } else {
+                value_expect(unit, t)
+            }
+        }
+        Ty::Tuple(ts) => ts.iter().map(|t| value_expect(unit, t)).fold(Expect::Ok, Expect::and),
+        Ty::Named(i, _) => {
+            let d = &unit.defs[*i];
+            let r = lang::read(unit, d, Derive::Serialize);
+            let vals = values_of(unit, d, &inst_of(d), None);
+            let _ = r;
+            vals.first().map(|v| v.1).unwrap_or(Expect::Any)
+        }
+        Ty::SelfTy => Expect::Any,
+        _ => Expect::Ok,
+    }
+}
+
+/// A Rust expression of type `ty` (with the test's concrete arguments).
+fn value(unit: &Unit, def: &Def, inst: &Inst, ty: &Ty, depth: usize) -> String {
+    match ty {
+        Ty::Prim(p) => match *p {
+            "u8" => "7u8".into(),
+            "u16" => "300u16".into(),
+            "u32" => "70000u32".into(),
+            "u64" => "5000000000u64".into(),
+            "i8" => "-7i8".into(),
+            "i16" => "-300i16".into(),
+            "i32" => "-70000i32".into(),
+            "i64" => "-5000000000i64".into(),
+            "bool" => "true".into(),
+            "char" => "'x'".into(),
+            "f64" => "1.5f64".into(),
+            "()" => "()".into(),
+            "String" => "::std::string::String::from(\"s\")".into(),
+            other => format!("<{} as ::std::default::Default>::default()", other),
+        },
+        Ty::RefStr(_) => "\"str\"".into(),
+        Ty::RefBytes(_) => "&[1u8, 2u8][..]".into(),
+        Ty::Cow(_, CowOf::Str) => "::std::borrow::Cow::Borrowed(\"cow\")".into(),
+        Ty::Cow(_, CowOf::Bytes) => "::std::borrow::Cow::Borrowed(&[3u8][..])".into(),
+        Ty::Option(t) if t.mentions_self() => "None".into(),
+        Ty::Option(t) => format!("Some({})", value(unit, def, inst, t, depth + 1)),
+        Ty::Vec(t) if t.mentions_self() => "::std::vec::Vec::new()".into(),
+        Ty::Vec(t) => format!("vec![{}]", value(unit, def, inst, t, depth + 1)),
+        Ty::Box(t) => format!("Box::new({})", value(unit, def, inst, t, depth + 1)),
+        Ty::Phantom(..) => "::std::marker::PhantomData".into(),
+        Ty::Map(k, v) => {
+            if v.mentions_self() || !(**k == Ty::Prim("String")) {
+                "::std::collections::BTreeMap::new()".into()
+            } else {
+                format!(
+                    "{{ let mut m = ::std::collections::BTreeMap::new(); m.insert({}, {}); m }}",
+                    value(unit, def, inst, k, depth + 1),
+                    value(unit, def, inst, v, depth + 1)
+                )
+            }
+        }
+        Ty::Tuple(ts) if ts.len() == 1 => format!("({},)", value(unit, def, inst, &ts[0], depth + 1)),
+        Ty::Tuple(ts) => format!("({})", ts.iter().map(|t| value(unit, def, inst, t, depth + 1)).collect::<Vec<_>>().join(", ")),
+        Ty::Array(t, n) => {
+            let len: usize = inst.consts.get(n).cloned().unwrap_or_else(|| n.clone()).parse().unwrap_or(0);
+            format!("[{}]", (0..len).map(|_| value(unit, def, inst, t, depth + 1)).collect::<Vec<_>>().join(", "))
+        }
+        Ty::Param(p) => value(unit, def, inst, &inst.types[p].clone(), depth),
+        Ty::Assoc(_) => "9u16".into(),
+        Ty::Named(i, args) => {
+            let d = &unit.defs[*i];
+            // The arguments are the user's parameters or concrete types: build from the concrete
+            // ones that the user's parameters stand for here.
+            let mut sub = inst_of(d);
+            for (p, a) in d.generics.iter().zip(args) {
+                match p {
+                    Param::Type(n, _, _) => {
+                        let t = inst.types.get(a).cloned().unwrap_or(if a == "u8" { Ty::Prim("u8") } else { Ty::Prim("String") });
+                        sub.types.insert(n.clone(), t);
+                    }
+                    Param::Const(n, _, _) => {
+                        let v = inst.consts.get(a).cloned().unwrap_or_else(|| a.clone());
+                        sub.consts.insert(n.clone(), v);
+                    }
+                    _ => {}
+                }
+            }
+            let vals = values_of_with(unit, d, &sub);
+            vals.into_iter().next().unwrap_or_else(|| "unreachable!()".into())
+        }
+        Ty::SelfTy => "unreachable!()".into(),
+        // A reference that lives as long as any lifetime the test chose (`'static`).
+        Ty::Ref(_, t) => format!("&*::std::boxed::Box::leak(::std::boxed::Box::new({}))", value(unit, def, inst, t, depth + 1)),
+    }
+}
+
+fn values_of_with(unit: &Unit, def: &Def, inst: &Inst) -> Vec<String> {
+    let r = lang::read(unit, def, Derive::Serialize);
+    match &def.body {
+        Body::Struct(fs) => vec![struct_value(unit, def, inst, &def.name, fs, &r, None, false).0],
+        Body::Enum(vs) => {
+            // A variant that serializes without an error comes first.
+            let mut order: Vec<usize> = (0..vs.len()).collect();
+            order.sort_by_key(|&i| r.vars[i].skip_ser || r.vars[i].ser_with.is_some());
+            order
+                .into_iter()
+                .map(|i| struct_value(unit, def, inst, &format!("{}::{}", def.name, vs[i].name), &vs[i].fields, &r, Some(i), false).0)
+                .collect()
+        }
+        Body::Union(_) => vec![],
+    }
+}
