@@ -66,8 +66,8 @@ fn inst_of(def: &Def) -> Inst {
     for p in &def.generics {
         match p {
             Param::Type(n, bounds, _) => {
-                let copy = bounds.iter().any(|b| b == "Copy")
-                    || def.where_preds.iter().any(|w| w.starts_with(n.as_str()) && w.contains("Copy"));
+                let _ = bounds;
+                let copy = def.bounds_of(n).iter().any(|b| b == "Copy");
                 let t = if copy || n == "T" { Ty::Prim("u8") } else { Ty::Prim("String") };
                 inst.types.insert(n.clone(), t);
             }
@@ -174,8 +174,8 @@ impl<'u> Emitter<'u> {
             self.out += "    use ::std::marker::PhantomData;\n";
         }
         let paths: BTreeSet<String> = self.readings.iter().filter_map(|r| r.cont.crate_path.clone()).collect();
-        if paths.contains("self::rt") {
-            self.out += "    mod rt { pub use ::korvu::*; }\n";
+        if paths.contains("self::rtm") {
+            self.out += "    mod rtm { pub use ::korvu::*; }\n";
         }
         if paths.contains("rt") {
             self.out += "    use ::korvu as rt;\n";
@@ -256,12 +256,10 @@ impl<'u> Emitter<'u> {
         }
         // Lifetimes named in the bounds of what is kept are kept too.
         for p in &def.generics {
-            if let Param::Type(n, b, _) | Param::Lifetime(n, b) = p {
-                if names.contains(n) {
-                    for x in b {
-                        if x.starts_with('\'') {
-                            names.insert(x.trim_start_matches('\'').to_string());
-                        }
+            if names.contains(p.name()) {
+                for x in def.bounds_of(p.name()) {
+                    if let Some(l) = x.strip_prefix('\'') {
+                        names.insert(l.to_string());
                     }
                 }
             }
@@ -376,18 +374,18 @@ impl<'u> Emitter<'u> {
     /// attributes ask for them (the field is then private to the module).
     fn remote_module(&mut self, di: usize, def: &Def) {
         let Some(remote) = self.readings[di].cont.remote.clone() else { return };
-        let getters = getters_of(def);
+        let getters = getters_of(def, &self.readings[di]);
         // Getters on a definition that mirrors itself read its own fields.
         if remote == def.name {
-            for (field, path) in &getters {
+            for (field, path, used) in &getters {
                 let ty = field.ty.print(self.unit);
                 let member = field_member(def, field);
                 let fname = path.rsplit("::").next().unwrap();
                 let g = if def.generics.is_empty() { String::new() } else { def.impl_generics() };
                 let _ = writeln!(
                     self.out,
-                    "    fn {}{}(r: &{}{}) -> {}{} {{ ::std::clone::Clone::clone(&r.{}) }}",
-                    fname, g, def.name, def.type_generics(), ty, def.where_clause(), member
+                    "    {}fn {}{}(r: &{}{}) -> {}{} {{ ::std::clone::Clone::clone(&r.{}) }}",
+                    allow(*used), fname, g, def.name, def.type_generics(), ty, def.where_clause(), member
                 );
             }
             return;
@@ -412,7 +410,7 @@ impl<'u> Emitter<'u> {
                     Fields::Named(list) => {
                         let _ = writeln!(m, "        pub struct R{}{} {{", g, wh);
                         for f in list {
-                            let private = getters.iter().any(|(gf, _)| gf == f);
+                            let private = getters.iter().any(|(gf, _, _)| gf == f);
                             let n = f.name.clone().unwrap();
                             let _ = writeln!(m, "            {}{}: {},", if private { "" } else { "pub " }, n, f.ty.print(self.unit));
                             ctor_args.push(format!("f{}: {}", ctor_args.len(), f.ty.print(self.unit)));
@@ -424,7 +422,7 @@ impl<'u> Emitter<'u> {
                         let parts: Vec<String> = list
                             .iter()
                             .map(|f| {
-                                let private = getters.iter().any(|(gf, _)| gf == f);
+                                let private = getters.iter().any(|(gf, _, _)| gf == f);
                                 format!("{}{}", if private { "" } else { "pub " }, f.ty.print(self.unit))
                             })
                             .collect();
@@ -447,19 +445,19 @@ impl<'u> Emitter<'u> {
                 };
                 let _ = writeln!(m, "        impl{} R{}{} {{", ig, tg, wh);
                 let _ = writeln!(m, "            pub fn new({}) -> Self {{ {} }}", ctor_args.join(", "), body);
-                for (f, path) in &getters {
+                for (f, path, used) in &getters {
                     let fname = path.rsplit("::").next().unwrap();
                     if path.contains("::R::") {
                         let member = field_member(def, f);
-                        let _ = writeln!(m, "            pub fn {}(&self) -> {} {{ ::std::clone::Clone::clone(&self.{}) }}", fname, f.ty.print(self.unit), member);
+                        let _ = writeln!(m, "            {}pub fn {}(&self) -> {} {{ ::std::clone::Clone::clone(&self.{}) }}", allow(*used), fname, f.ty.print(self.unit), member);
                     }
                 }
                 m += "        }\n";
-                for (f, path) in &getters {
+                for (f, path, used) in &getters {
                     let fname = path.rsplit("::").next().unwrap();
                     if !path.contains("::R::") {
                         let member = field_member(def, f);
-                        let _ = writeln!(m, "        pub fn {}{}(r: &R{}) -> {}{} {{ ::std::clone::Clone::clone(&r.{}) }}", fname, ig, tg, f.ty.print(self.unit), wh, member);
+                        let _ = writeln!(m, "        {}pub fn {}{}(r: &R{}) -> {}{} {{ ::std::clone::Clone::clone(&r.{}) }}", allow(*used), fname, ig, tg, f.ty.print(self.unit), wh, member);
                     }
                 }
             }
@@ -605,7 +603,11 @@ fn print_decl_generics(def: &Def) -> String {
 }
 
 fn container_items(def: &Def) -> Vec<Item> {
-    def.attrs
+    container_items_of(&def.attrs)
+}
+
+fn container_items_of(attrs: &[Attr]) -> Vec<Item> {
+    attrs
         .iter()
         .filter_map(|a| match a {
             Attr::Korvu(items) => Some(items.clone()),
@@ -615,21 +617,17 @@ fn container_items(def: &Def) -> Vec<Item> {
         .collect()
 }
 
-fn getters_of(def: &Def) -> Vec<(Field, String)> {
+/// The getters of a remote struct's fields: the field, the path, and whether the derive calls it.
+fn getters_of(def: &Def, r: &Reading) -> Vec<(Field, String, bool)> {
     let mut out = Vec::new();
     if let Body::Struct(fs) = &def.body {
-        for f in fs.list() {
-            for a in &f.attrs {
-                if let Attr::Korvu(items) = a {
-                    for it in items {
-                        if let Item::NameValue(k, l) = it {
-                            if k == "getter" {
-                                if let Some(p) = l.as_str() {
-                                    if lang::is_path(p) {
-                                        out.push((f.clone(), p.to_string()));
-                                    }
-                                }
-                            }
+        for (fi, f) in fs.list().iter().enumerate() {
+            for it in container_items_of(&f.attrs) {
+                if let Item::NameValue(k, l) = it {
+                    if let (true, Some(p)) = (k == "getter", l.as_str()) {
+                        if lang::is_path(p) {
+                            let used = r.errors.is_empty() && !r.cont.transparent && lang::field_use(def, r, None, fi).written;
+                            out.push((f.clone(), p.to_string(), used));
                         }
                     }
                 }
@@ -637,6 +635,14 @@ fn getters_of(def: &Def) -> Vec<(Field, String)> {
         }
     }
     out
+}
+
+fn allow(used: bool) -> &'static str {
+    if used {
+        ""
+    } else {
+        "#[allow(dead_code)] "
+    }
 }
 
 fn field_member(def: &Def, f: &Field) -> String {
@@ -847,6 +853,9 @@ fn shape_expect(unit: &Unit, ty: &Ty, shape: Shape) -> Expect {
                         Expect::Ok
                     }
                 }
+                // An externally tagged enum writes a variant, which neither form takes; the
+                // other representations write what their variant holds.
+                Body::Enum(_) if r.cont.tag != Tag::External => Expect::Any,
                 _ => Expect::Err,
             }
         }
@@ -883,8 +892,11 @@ fn value_expect(unit: &Unit, ty: &Ty) -> Expect {
             let d = &unit.defs[*i];
             let r = lang::read(unit, d, Derive::Serialize);
             let vals = values_of(unit, d, &inst_of(d), None);
-            let _ = r;
-            vals.first().map(|v| v.1).unwrap_or(Expect::Any)
+            let i = match &d.body {
+                Body::Enum(vs) => first_variant(&r, vs.len()),
+                _ => 0,
+            };
+            vals.get(i).map(|v| v.1).unwrap_or(Expect::Any)
         }
         Ty::SelfTy => Expect::Any,
         _ => Expect::Ok,
@@ -966,18 +978,20 @@ fn value(unit: &Unit, def: &Def, inst: &Inst, ty: &Ty, depth: usize) -> String {
     }
 }
 
+/// The variant the test builds when another definition holds this enum: one that serializes
+/// without an error, if there is one.
+fn first_variant(r: &Reading, n: usize) -> usize {
+    (0..n).min_by_key(|&i| r.vars[i].skip_ser || r.vars[i].ser_with.is_some()).unwrap_or(0)
+}
+
 fn values_of_with(unit: &Unit, def: &Def, inst: &Inst) -> Vec<String> {
     let r = lang::read(unit, def, Derive::Serialize);
     match &def.body {
         Body::Struct(fs) => vec![struct_value(unit, def, inst, &def.name, fs, &r, None, false).0],
+        Body::Enum(vs) if vs.is_empty() => vec![],
         Body::Enum(vs) => {
-            // A variant that serializes without an error comes first.
-            let mut order: Vec<usize> = (0..vs.len()).collect();
-            order.sort_by_key(|&i| r.vars[i].skip_ser || r.vars[i].ser_with.is_some());
-            order
-                .into_iter()
-                .map(|i| struct_value(unit, def, inst, &format!("{}::{}", def.name, vs[i].name), &vs[i].fields, &r, Some(i), false).0)
-                .collect()
+            let i = first_variant(&r, vs.len());
+            vec![struct_value(unit, def, inst, &format!("{}::{}", def.name, vs[i].name), &vs[i].fields, &r, Some(i), false).0]
         }
         Body::Union(_) => vec![],
     }

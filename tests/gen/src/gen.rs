@@ -121,6 +121,7 @@ impl<'c> Gen<'c> {
     }
 
     fn scope_of(&self, unit: &Unit, generics: &[Param]) -> Scope {
+        let holder = Def { name: String::new(), body: Body::Struct(Fields::Unit), generics: generics.to_vec(), where_preds: vec![], attrs: vec![], vis: Vis::Private, holes: vec![] };
         let mut s = Scope {
             lifetimes: Vec::new(),
             types: Vec::new(),
@@ -132,7 +133,7 @@ impl<'c> Gen<'c> {
         for p in generics {
             match p {
                 Param::Lifetime(n, _) => s.lifetimes.push(n.clone()),
-                Param::Type(n, b, _) => s.types.push((n.clone(), b.clone())),
+                Param::Type(n, _, _) => s.types.push((n.clone(), holder.bounds_of(n))),
                 Param::Const(n, "usize", _) => s.consts.push(n.clone()),
                 Param::Const(..) => {}
             }
@@ -338,13 +339,15 @@ impl<'c> Gen<'c> {
         // `'static` too: such uses take concrete types.
         let static_only = s.lifetimes.is_empty();
         let has_lifetimes = unit.defs[i].generics.iter().any(|p| matches!(p, Param::Lifetime(..)));
-        for p in &unit.defs[i].generics {
+        let aux = &unit.defs[i];
+        for p in &aux.generics {
             match p {
                 Param::Lifetime(..) => {
                     let l = if static_only { "static".to_string() } else { s.lifetimes[0].clone() };
                     args.push(format!("'{}", l))
                 }
-                Param::Type(_, bounds, _) => {
+                Param::Type(name, _, _) => {
+                    let bounds = aux.bounds_of(name);
                     let fits: Vec<&(String, Vec<String>)> = s
                         .types
                         .iter()
@@ -425,7 +428,7 @@ impl<'c> Gen<'c> {
                                 for a in f.attrs.iter_mut() {
                                     if let Attr::Korvu(items) = a {
                                         for it in items.iter_mut() {
-                                            if let Item::NameValue(k, Lit::Str(v)) = it {
+                                            if let Item::NameValue(k, Lit::Str(v) | Lit::RawStr(v)) = it {
                                                 if k == "getter" {
                                                     *v = match (is_self, v.starts_with("get_method")) {
                                                         (true, _) => v.clone(),
@@ -507,6 +510,16 @@ impl<'c> Gen<'c> {
             }
         }
         self.container_common_items(&def, &mut citems);
+        if citems.iter().any(|i| i.key() == Some("into")) {
+            // `into` serializes a clone: the parameters must be `Clone`.
+            for p in def.generics.iter_mut() {
+                if let Param::Type(_, b, _) = p {
+                    if !b.iter().any(|x| x == "Clone" || x == "Copy") {
+                        b.push("Clone".into());
+                    }
+                }
+            }
+        }
         self.fix_generics(unit, &mut def);
         self.bounds(unit, &mut def, &mut citems);
         if self.rng.chance(12) {
@@ -583,7 +596,8 @@ impl<'c> Gen<'c> {
             3 => items.push(Item::Word("skip_deserializing".into())),
             _ => {}
         }
-        if self.rng.chance(8) {
+        let assoc = v.fields.list().iter().any(|f| { let mut a = false; f.ty.walk(&mut |t| a |= matches!(t, Ty::Assoc(_))); a });
+        if !assoc && self.rng.chance(8) {
             let kind = *self.rng.pick(&["ser_same", "ser_unit", "ser_fail"]);
             if self.rng.chance(30) {
                 let m = self.helper_path(&kind.replace("ser_", "with_"));
@@ -704,6 +718,8 @@ impl<'c> Gen<'c> {
 
     fn field_items(&mut self, unit: &Unit, scope: &Scope, f: &Field, named: bool, level: Level) -> Vec<Item> {
         let mut items = Vec::new();
+        // A helper over `T::A` could not name `T`: such fields get no helper.
+        let assoc = { let mut a = false; f.ty.walk(&mut |t| a |= matches!(t, Ty::Assoc(_))); a };
         if self.rng.chance(14) {
             let n = self.rng.pick(NAMES).to_string();
             items.push(self.rename_item(&n, true));
@@ -718,7 +734,7 @@ impl<'c> Gen<'c> {
             3 => items.push(Item::Word("skip_deserializing".into())),
             _ => {}
         }
-        if self.rng.chance(10) {
+        if !assoc && self.rng.chance(10) {
             let kind = *self.rng.pick(&["skip_never", "skip_always", "skip_never"]);
             let p = self.helper_path(kind);
             items.push(self.name_value("skip_serializing_if", &p));
@@ -731,7 +747,7 @@ impl<'c> Gen<'c> {
                 items.push(self.name_value("default", &p));
             }
         }
-        if self.rng.chance(10) {
+        if !assoc && self.rng.chance(10) {
             let kind = *self.rng.pick(&["ser_same", "ser_same", "ser_unit", "ser_fail"]);
             if self.rng.chance(35) {
                 let m = self.helper_path(&kind.replace("ser_", "with_"));
@@ -751,7 +767,9 @@ impl<'c> Gen<'c> {
                 items.push(self.name_value("borrow", &v));
             }
         }
-        if named && self.rng.chance(7) {
+        // Flattening a type that holds `Self` nests the flattening serializer without end when
+        // the code is instantiated: no such field.
+        if named && !f.ty.mentions_self() && self.rng.chance(7) {
             items.push(Item::Word("flatten".into()));
         }
         if let Level::Struct { remote: true } = level {
@@ -824,7 +842,7 @@ impl<'c> Gen<'c> {
             citems.push(Item::Word("deny_unknown_fields".into()));
         }
         if self.rng.chance(6) {
-            let p = *self.rng.pick(&["::korvu", "korvu", "self::rt", "rt"]);
+            let p = *self.rng.pick(&["::korvu", "korvu", "self::rtm", "rt"]);
             citems.push(self.name_value("crate", p));
         }
     }
@@ -920,8 +938,23 @@ impl<'c> Gen<'c> {
                 let needs = serialized_params(unit, &f.ty, &tparams);
                 let uses_same = f.attrs.iter().any(|a| matches!(a, Attr::Korvu(items) if items.iter().any(|i| matches!(i, Item::NameValue(_, l) if l.as_str().map_or(false, |s| s.contains("ser_same") || s.contains("with_same"))))));
                 let missing: BTreeSet<String> = needs.difference(&declared_ser).cloned().collect();
-                if (uses_same || variant_with) && !missing.is_empty() || (!missing.is_empty() && g.rng.chance(6)) {
-                    let p = pred(&missing);
+                // Bound inference finds `T::A` only as the whole field type.
+                let mut nested_assoc = BTreeSet::new();
+                if !matches!(f.ty, Ty::Assoc(_)) {
+                    f.ty.walk(&mut |t| {
+                        if let Ty::Assoc(p) = t {
+                            nested_assoc.insert(p.clone());
+                        }
+                    });
+                }
+                if (uses_same || variant_with) && !missing.is_empty() || (!missing.is_empty() && g.rng.chance(6)) || !nested_assoc.is_empty() {
+                    let mut p = pred(&missing);
+                    for a in &nested_assoc {
+                        if !p.is_empty() {
+                            p += ", ";
+                        }
+                        p += &format!("{}::A: ::korvu::Serialize", a);
+                    }
                     let item = if g.rng.chance(70) {
                         g.name_value("bound", &p)
                     } else {

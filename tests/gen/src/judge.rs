@@ -479,35 +479,48 @@ pub fn judge(tc: &Toolchain, jobs: &[Job], dir: &Path, run: bool, known: &Known)
         outcomes[i] = Some(Outcome { verdict: v, evidence: ev, diags: last_diags[i].clone(), ran: false });
     }
     if run && !active.is_empty() {
-        let refs: Vec<&Job> = active.iter().map(|&i| &jobs[i]).collect();
-        let krate = assemble(&refs);
-        fs::write(&file, &krate.text).unwrap();
-        let bin = dir.join("batch-test");
-        let out = tc.command(&file).args(["--test", "-o"]).arg(&bin).output().expect("cannot run rustc");
-        if !out.status.success() {
-            let diags = parse_diags(&String::from_utf8_lossy(&out.stderr), &file);
-            for &i in &active {
-                let o = outcomes[i].as_mut().unwrap();
-                if o.verdict == Verdict::Ok {
-                    o.verdict = Verdict::CompileError;
-                    o.evidence = diags.iter().filter(|d| d.level == "error").cloned().collect();
-                }
-            }
-        } else {
-            run_tests(&bin, &active.iter().map(|&i| jobs[i].name.clone()).collect::<Vec<_>>(), &mut |name, failure| {
-                let k = active.iter().position(|&i| jobs[i].name == name).unwrap();
-                let o = outcomes[active[k]].as_mut().unwrap();
-                o.ran = true;
-                if let Some(text) = failure {
-                    if o.verdict == Verdict::Ok {
-                        o.verdict = Verdict::Run;
-                        o.evidence = vec![Diag { level: "test".into(), code: None, message: first_panic_line(&text), line: None, rendered: text }];
-                    }
-                }
-            });
-        }
+        build_and_run(tc, jobs, &active, dir, &mut outcomes);
     }
     outcomes.into_iter().map(|o| o.unwrap()).collect()
+}
+
+/// Builds the test binary of the units in `active` and runs it. An error of the build itself
+/// (one found only when the code is instantiated, which has no unit's line) is found by
+/// building the halves apart.
+fn build_and_run(tc: &Toolchain, jobs: &[Job], active: &[usize], dir: &Path, outcomes: &mut [Option<Outcome>]) {
+    let refs: Vec<&Job> = active.iter().map(|&i| &jobs[i]).collect();
+    let krate = assemble(&refs);
+    fs::create_dir_all(dir).unwrap();
+    let file = dir.join("batch.rs");
+    fs::write(&file, &krate.text).unwrap();
+    let bin = dir.join("batch-test");
+    let out = tc.command(&file).args(["--test", "-o"]).arg(&bin).output().expect("cannot run rustc");
+    if !out.status.success() {
+        let diags = parse_diags(&String::from_utf8_lossy(&out.stderr), &file);
+        if active.len() > 1 {
+            let mid = active.len() / 2;
+            build_and_run(tc, jobs, &active[..mid], &dir.join("a"), outcomes);
+            build_and_run(tc, jobs, &active[mid..], &dir.join("b"), outcomes);
+            return;
+        }
+        let o = outcomes[active[0]].as_mut().unwrap();
+        if o.verdict == Verdict::Ok {
+            o.verdict = Verdict::CompileError;
+            o.evidence = diags.iter().filter(|d| d.level == "error").cloned().collect();
+        }
+        return;
+    }
+    run_tests(&bin, &active.iter().map(|&i| jobs[i].name.clone()).collect::<Vec<_>>(), &mut |name, failure| {
+        let k = active.iter().position(|&i| jobs[i].name == name).unwrap();
+        let o = outcomes[active[k]].as_mut().unwrap();
+        o.ran = true;
+        if let Some(text) = failure {
+            if o.verdict == Verdict::Ok {
+                o.verdict = Verdict::Run;
+                o.evidence = vec![Diag { level: "test".into(), code: None, message: first_panic_line(&text), line: None, rendered: text }];
+            }
+        }
+    });
 }
 
 fn first_panic_line(text: &str) -> String {
@@ -539,7 +552,7 @@ fn run_tests(bin: &Path, names: &[String], report: &mut dyn FnMut(&str, Option<S
                     let text = stdout
                         .split(&marker)
                         .nth(1)
-                        .map(|t| t.split("\n\n").next().unwrap_or(t).to_string())
+                        .map(|t| t.trim_start().split("\n\n").next().unwrap_or(t).to_string())
                         .unwrap_or_default();
                     report(&unit, Some(text));
                 }

@@ -263,6 +263,24 @@ impl Def {
         }
     }
 
+    /// The bounds of a parameter, declared with it or in the where clause.
+    pub fn bounds_of(&self, name: &str) -> Vec<String> {
+        let mut out = Vec::new();
+        for p in &self.generics {
+            if let Param::Type(n, b, _) | Param::Lifetime(n, b) = p {
+                if n == name {
+                    out.extend(b.iter().map(|x| if matches!(p, Param::Lifetime(..)) { format!("'{}", x) } else { x.clone() }));
+                }
+            }
+        }
+        for w in &self.where_preds {
+            if let Some(rest) = w.strip_prefix(&format!("{}:", name)) {
+                out.extend(rest.split('+').map(|x| x.trim().to_string()).filter(|x| !x.is_empty()));
+            }
+        }
+        out
+    }
+
     pub fn type_params(&self) -> Vec<&str> {
         self.generics
             .iter()
