@@ -13,6 +13,7 @@ Parameters::Parameters(const ast::Container& cont)
     : self_ident(syntax::Ident(cont.attrs.remote() ? "__self" : "self", syntax::Span::call_site())),
       value_path(cont.attrs.remote() ? *cont.attrs.remote() : syntax::Path::from_ident(cont.ident)),
       generics(build_generics(cont)),
+      self_type(syntax::type_with_generics(cont.ident, generics)),
       is_remote(cont.attrs.remote() != nullptr),
       is_packed(cont.attrs.is_packed()) {}
 

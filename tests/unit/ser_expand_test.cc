@@ -232,6 +232,60 @@ TEST(SerExpand, TemplateTokensAtTheCallSiteInputTokensKeepTheirSpans) {
   EXPECT_EQ(testing::covered_by(m, ts, "__self"), V({"<call site>", "<call site>"}));
 }
 
+TEST(SerExpand, SelfInFieldTypesCopiedIntoHelpersIsTheContainer) {
+  // Inside `__SerializeWith`, `__AdjacentlyTagged` and `__EnumFlatten`, `Self` would name the
+  // helper: every copied field type names the container as its impl header does. The container's
+  // own impl keeps `Self`, which means the container there.
+  struct Case {
+    const char* src;
+    std::vector<const char*> copied;  // each found in the output
+    bool self_left;                   // `Self` still written in the container's impl
+  } cases[] = {
+      {"struct Node { #[korvu(serialize_with = \"w\")] next: Option<Box<Self>> }",
+       {"values: (&'__a Option<Box<Node>>,)"},
+       false},
+      {"struct Tree<T> { v: T, #[korvu(serialize_with = \"w\")] kids: Vec<Self>,"
+       "  #[korvu(serialize_with = \"w\")] up: Self::Assoc }",
+       {"values: (&'__a Vec<Tree<T>>,)", "values: (&'__a <Tree<T>>::Assoc,)"},
+       false},
+      {"#[korvu(tag = \"t\", content = \"c\")] enum Expr { Lit(u8), Add(Box<Self>, Box<Self>) }",
+       {"data: (&'__a Box<Expr>, &'__a Box<Expr>,)"},
+       false},
+      {"#[korvu(tag = \"t\", content = \"c\")]"
+       "enum Tree<'a, T> { Leaf(T), Node { kids: Vec<Self>, up: &'a Self::Assoc } }",
+       {"data: (&'__a Vec<Tree<'a, T>>, &'__a &'a <Tree<'a, T>>::Assoc,)"},
+       false},
+      // The variant's own wrapper sits inside the adjacent one: both copy the type.
+      {"#[korvu(tag = \"t\", content = \"c\")] enum E { #[korvu(serialize_with = \"w\")] "
+       "V(Box<Self>) }",
+       {"data: (&'__a Box<E>,)", "values: (&'__a Box<E>,)"},
+       false},
+      {"enum Tree<T, const N: usize> { Node {"
+       "  #[korvu(serialize_with = \"w\")] kids: [Box<Self>; N],"
+       "  up: <Self as Has>::Assoc,"
+       "  #[korvu(flatten)] extra: M<T> } }",
+       {"data: (&'__a [Box<Tree<T, N>>; N], &'__a <Tree<T, N> as Has>::Assoc, &'__a M<T>,)",
+        "values: (&'__a [Box<Tree<T, N>>; N],)"},
+       false},
+      // A remote derive's impl is on the local type, which is what `Self` names in its fields.
+      {"#[korvu(remote = \"theirs::Node\")]"
+       "struct NodeDef { #[korvu(serialize_with = \"w\")] next: Box<Self> }",
+       {"values: (&'__a Box<NodeDef>,)",
+        "_korvu::private::ser::constrain::<Box<Self>>(&__self.next)"},
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string out = generated(c.src);
+    for (const char* copied : c.copied) {
+      EXPECT_NE(out.find(rust(copied)), std::string::npos) << c.src << "\n"
+                                                           << copied << "\n"
+                                                           << out;
+    }
+    // Every token is spaced in the text, so a `Self` token reads ` Self `.
+    EXPECT_EQ(out.find(" Self ") != std::string::npos, c.self_left) << c.src << "\n" << out;
+  }
+}
+
 TEST(SerExpand, IdentifierEnumsCannotBeSerialized) {
   using E = korvu::testing::ErrorText;
   const char* field = "/// Keys.\n#[korvu(field_identifier)]\nenum F { A, B }";
