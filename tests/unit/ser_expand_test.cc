@@ -22,43 +22,15 @@ using testing::rust;
 using testing::text;
 
 Expansion expand(std::string_view src) {
-  std::optional<syntax::DeriveInput> input = testing::parse_input(src);
-  if (!input) return std::vector<syntax::Error>{};
-  return expand_derive_serialize(*input);
+  return testing::expand_with(expand_derive_serialize, src);
 }
-
-// The expected output: the wrapper (checked token for token on its own elsewhere) around the
-// expected impl, importing the runtime from `crate_path` when given.
-std::string wrapped(std::string_view impl, std::optional<std::string_view> crate_path = {}) {
-  std::optional<syntax::Path> path;
-  if (crate_path) path = syntax::testing::parsed(*crate_path, syntax::parse_path);
-  return text(dummy::wrap_in_const(path ? &*path : nullptr, syntax::testing::lexed(impl)));
-}
-
 std::string generated(std::string_view src) {
-  Expansion out = expand(src);
-  if (const auto* errors = std::get_if<std::vector<syntax::Error>>(&out)) {
-    std::string all = "<errors>";
-    for (const syntax::Error& e : *errors) all += " " + e.to_string();
-    return all;
-  }
-  return text(std::get<TokenStream>(out));
+  return testing::generated_by(expand_derive_serialize, src);
 }
-
-// Every message of every error, with the source text it covers.
 std::vector<testing::ErrorText> errors_of(std::string_view src) {
-  Expansion result = expand(src);
-  const auto* errors = std::get_if<std::vector<syntax::Error>>(&result);
-  if (!errors) {
-    ADD_FAILURE() << "expanded without errors: " << src;
-    return {};
-  }
-  std::vector<syntax::ErrorMessage> messages;
-  for (const syntax::Error& e : *errors) {
-    for (const syntax::ErrorMessage& m : e.messages()) messages.push_back(m);
-  }
-  return testing::error_texts(messages, src);
+  return testing::errors_by(expand_derive_serialize, src);
 }
+using testing::wrapped;
 
 constexpr std::string_view kSignature =
     "fn serialize<__S>(&self, __serializer: __S)"
