@@ -184,40 +184,4 @@ TokenStream build_path(const Parameters& params, const syntax::Ident* variant) {
   return with_variant.expand({{"path", std::move(path)}, {"variant", *variant}});
 }
 
-TokenStream visitor_items(const Parameters& params, const std::string& expecting,
-                          const TokenStream& methods) {
-  static const Template items(
-      "struct __Visitor #dig #where {"
-      "  marker: _korvu::export::PhantomData< #this #tg >,"
-      "  lifetime: _korvu::export::PhantomData<& #de ()>,"
-      "}"
-      "impl #dig _korvu::de::Visitor< #de > for __Visitor #dtg #where {"
-      "  type Value = #this #tg;"
-      "  fn expecting(&self, __formatter: &mut _korvu::export::Formatter)"
-      "      -> _korvu::export::fmt::Result {"
-      "    _korvu::export::Formatter::write_str(__formatter, #expecting)"
-      "  }"
-      "  #methods"
-      "}");
-  const SplitWithDe split = split_with_de_lifetime(params);
-  return items.expand({{"dig", split.de_impl_generics},
-                       {"where", split.where_clause},
-                       {"this", params.value_path},
-                       {"tg", split.type_generics},
-                       {"de", params.borrowing.de_lifetime()},
-                       {"dtg", split.de_type_generics},
-                       {"expecting", syntax::lit_str(expecting)},
-                       {"methods", methods}});
-}
-
-TokenStream visitor_value(const Parameters& params) {
-  static const Template value(
-      "__Visitor {"
-      "  marker: _korvu::export::PhantomData::< #this #tg >,"
-      "  lifetime: _korvu::export::PhantomData,"
-      "}");
-  return value.expand(
-      {{"this", params.value_path}, {"tg", syntax::split_for_impl(params.generics).type_generics}});
-}
-
 }  // namespace korvu::de

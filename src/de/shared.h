@@ -69,11 +69,4 @@ syntax::TokenStream converted(const Parameters& params, syntax::TokenStream valu
 // struct).
 syntax::TokenStream build_path(const Parameters& params, const syntax::Ident* variant);
 
-// The visitor of a struct or enum body: `struct __Visitor` with its two markers, and its
-// `Visitor` impl holding `type Value`, `expecting` (writing `expecting`) and `methods`.
-syntax::TokenStream visitor_items(const Parameters& params, const std::string& expecting,
-                                  const syntax::TokenStream& methods);
-// The value of that visitor: `__Visitor { marker: .., lifetime: .., }`.
-syntax::TokenStream visitor_value(const Parameters& params);
-
 }  // namespace korvu::de

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "src/de/enums.h"
 #include "src/de/identifier.h"
 #include "src/de/map.h"
 #include "src/de/shared.h"
@@ -93,7 +94,7 @@ CodeFragment deserialize_struct(const syntax::Ident* variant, const Parameters& 
                              {"tg", split.type_generics}});
   }
 
-  TokenStream visitor = visitor_value(params);
+  TokenStream visitor = visitor_value(params, syntax::ident("__Visitor"));
   TokenStream dispatch;
   if (deserializer) {
     dispatch = from_deserializer.expand({{"de", *deserializer}, {"visitor", std::move(visitor)}});
@@ -111,7 +112,7 @@ CodeFragment deserialize_struct(const syntax::Ident* variant, const Parameters& 
     fields_stmt = fragment::into_tokens(fragment::Stmts{std::move(*pieces.fields_stmt)});
   return CodeFragment::block(
       body.expand({{"key_type", fragment::Stmts{std::move(pieces.key_type)}},
-                   {"visitor_items", visitor_items(params, expecting, methods)},
+                   {"visitor_items", struct_visitor_items(params, expecting, std::move(methods))},
                    {"seed", std::move(seed_impl)},
                    {"fields_stmt", std::move(fields_stmt)},
                    {"dispatch", std::move(dispatch)}}));

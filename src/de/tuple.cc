@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "src/de/enums.h"
 #include "src/de/shared.h"
 #include "syntax/literal.h"
 #include "syntax/print.h"
@@ -45,6 +46,19 @@ TokenStream if_none(const ast::Field& field, size_t index, const syntax::Literal
 
 }  // namespace
 
+TokenStream struct_visitor_items(const Parameters& params, const std::string& expecting,
+                                 TokenStream methods) {
+  static const Template expecting_method(
+      "fn expecting(&self, __formatter: &mut _korvu::export::Formatter)"
+      "    -> _korvu::export::fmt::Result {"
+      "  _korvu::export::Formatter::write_str(__formatter, #expecting)"
+      "}"
+      "#methods");
+  return visitor_items(params, syntax::ident("__Visitor"), VisitorTrait::Visitor, {},
+                       expecting_method.expand({{"expecting", syntax::lit_str(expecting)},
+                                                {"methods", std::move(methods)}}));
+}
+
 TokenStream visit_seq_method(const Parameters& params, const std::vector<ast::Field>& fields,
                              CodeFragment body) {
   static const Template method(
@@ -85,7 +99,7 @@ CodeFragment deserialize_tuple(const syntax::Ident* variant, const Parameters& p
   methods.extend(visit_seq_method(params, fields,
                                   deserialize_seq(path, params, fields, false, cattrs, expecting)));
 
-  TokenStream visitor = visitor_value(params);
+  TokenStream visitor = visitor_value(params, syntax::ident("__Visitor"));
   TokenStream dispatch;
   if (deserializer) {
     dispatch = from_deserializer.expand(
@@ -97,8 +111,9 @@ CodeFragment deserialize_tuple(const syntax::Ident* variant, const Parameters& p
   } else {
     dispatch = tuple_struct.expand({{"name", name}, {"len", len}, {"visitor", std::move(visitor)}});
   }
-  return CodeFragment::block(body.expand(
-      {{"items", visitor_items(params, expecting, methods)}, {"dispatch", std::move(dispatch)}}));
+  return CodeFragment::block(
+      body.expand({{"items", struct_visitor_items(params, expecting, std::move(methods))},
+                   {"dispatch", std::move(dispatch)}}));
 }
 
 CodeFragment deserialize_seq(const TokenStream& build_path, const Parameters& params,

@@ -303,6 +303,26 @@ fn duplicate_and_unknown_keys() {
         ("{}", Ok(sealed)),
         (r#"{"x": 1}"#, Err("unknown field `x`")),
     ]);
+    // So is a variant without fields when another variant flattens one.
+    #[derive(korvu_derive::Deserialize, Debug, PartialEq)]
+    #[korvu(deny_unknown_fields)]
+    enum Either {
+        A {
+            #[korvu(flatten)]
+            pos: Position,
+        },
+        B {},
+    }
+    reads(&[
+        (r#"{"B": {}}"#, Ok(Either::B {})),
+        (r#"{"B": {"x": 1}}"#, Err("unknown field `x`")),
+        (
+            r#"{"A": {"y": 2, "x": 1}}"#,
+            Ok(Either::A {
+                pos: Position { x: 1, y: 2 },
+            }),
+        ),
+    ]);
     // Without a flattened field, such a struct asks for one key, which must not be there.
     #[derive(korvu_derive::Deserialize, Debug, PartialEq)]
     #[korvu(deny_unknown_fields)]
