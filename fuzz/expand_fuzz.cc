@@ -1,4 +1,5 @@
-// Whole `derive(Serialize)` expansions of lexed text. A panic of the core is an accepted answer
+// Whole `derive(Serialize)` expansions of lexed text, each `$( ... )` in it made an invisible group
+// as a `macro_rules!` fragment arrives. A panic of the core is an accepted answer
 // (the compiler reports it as a failed derive), except an unreachable-code one: the checks are
 // meant to rule those states out for every input. Any other exception, or a crash, is a fault.
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include "src/lib.h"
 #include "syntax/lexer.h"
 #include "syntax/panic.h"
+#include "tests/unit/fragments.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -18,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!tokens) return 0;
   syntax::TokenStream out;
   try {
-    out = korvu::derive_serialize(*tokens);
+    out = korvu::derive_serialize(syntax::testing::with_fragments(*tokens));
   } catch (const syntax::Panic& p) {
     const std::string message = p.what();
     if (message.rfind("internal error: entered unreachable code", 0) == 0) {
