@@ -253,6 +253,10 @@ impl<'u> Emitter<'u> {
         let mut names = BTreeSet::new();
         for t in tys {
             names.extend(params_in(self.unit, def, t));
+            // `Self` is written as the definition's type with all its parameters.
+            if t.mentions_self() {
+                names.extend(def.generics.iter().map(|p| p.name().to_string()));
+            }
         }
         // Lifetimes named in the bounds of what is kept are kept too.
         for p in &def.generics {
@@ -539,9 +543,12 @@ impl<'u> Emitter<'u> {
         let matcher: Vec<String> = p.holes.iter().enumerate().map(|(i, (k, _))| format!("$x{}:{}", i, k)).collect();
         let args: Vec<String> = p.holes.iter().map(|(_, t)| t.clone()).collect();
         let mac = format!("def_{}", def.name.to_lowercase());
-        // The `;` ends the arguments: an empty `vis` fragment cannot be the last thing matched.
-        let _ = writeln!(self.out, "    macro_rules! {} {{\n        ({} ;) => {{\n{}        }};\n    }}", mac, matcher.join(", "), text);
-        let _ = writeln!(self.out, "    {}!({} ;);", mac, args.join(", "));
+        // Every argument is followed by a comma: an empty `vis` fragment cannot be the last
+        // thing matched, and a comma may follow every fragment kind.
+        let matcher: String = matcher.iter().map(|m| format!("{},", m)).collect();
+        let args: String = args.iter().map(|a| format!("{},", a)).collect();
+        let _ = writeln!(self.out, "    macro_rules! {} {{\n        ({}) => {{\n{}        }};\n    }}", mac, matcher, text);
+        let _ = writeln!(self.out, "    {}!({});", mac, args);
     }
 
     fn test(&mut self, refused: &[Vec<(Derive, Vec<String>)>]) {

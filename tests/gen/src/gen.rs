@@ -598,7 +598,9 @@ impl<'c> Gen<'c> {
         }
         let assoc = v.fields.list().iter().any(|f| { let mut a = false; f.ty.walk(&mut |t| a |= matches!(t, Ty::Assoc(_))); a });
         if !assoc && self.rng.chance(8) {
-            let kind = *self.rng.pick(&["ser_same", "ser_unit", "ser_fail"]);
+            let selfish = v.fields.list().iter().any(|f| f.ty.mentions_self());
+            let kinds: &[&str] = if selfish { &["ser_unit", "ser_fail"] } else { &["ser_same", "ser_unit", "ser_fail"] };
+            let kind = *self.rng.pick(kinds);
             if self.rng.chance(30) {
                 let m = self.helper_path(&kind.replace("ser_", "with_"));
                 items.push(self.name_value("with", &m));
@@ -748,7 +750,9 @@ impl<'c> Gen<'c> {
             }
         }
         if !assoc && self.rng.chance(10) {
-            let kind = *self.rng.pick(&["ser_same", "ser_same", "ser_unit", "ser_fail"]);
+            // A helper that writes `Self` through its own impl would need the impl's bounds.
+            let kinds: &[&str] = if f.ty.mentions_self() { &["ser_unit", "ser_fail"] } else { &["ser_same", "ser_same", "ser_unit", "ser_fail"] };
+            let kind = *self.rng.pick(kinds);
             if self.rng.chance(35) {
                 let m = self.helper_path(&kind.replace("ser_", "with_"));
                 items.push(self.name_value("with", &m));
