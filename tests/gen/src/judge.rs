@@ -156,6 +156,10 @@ impl Diag {
     /// A short form that stays the same when names in the message change: the code, or the
     /// message with the text between backticks left out.
     pub fn signature(&self) -> String {
+        // A lint's message changes with the number of items it names; its name does not.
+        if let (Some(c), "warning") = (&self.code, self.level.as_str()) {
+            return c.clone();
+        }
         let mut out = String::new();
         let mut inside = false;
         for c in self.message.chars() {

@@ -51,6 +51,7 @@ struct Opts {
     reduce: bool,
     save: Option<PathBuf>,
     args: Vec<String>,
+    count_given: bool,
 }
 
 fn parse_seed(s: &str) -> u64 {
@@ -76,13 +77,17 @@ fn opts(args: &[String]) -> Opts {
         reduce: false,
         save: None,
         args: Vec::new(),
+        count_given: false,
     };
     let mut it = args.iter();
     while let Some(a) = it.next() {
         let mut val = || it.next().unwrap_or_else(|| panic!("{} needs a value", a)).clone();
         match a.as_str() {
             "--seed" => o.seed = parse_seed(&val()),
-            "--count" => o.count = val().parse().unwrap(),
+            "--count" => {
+                o.count = val().parse().unwrap();
+                o.count_given = true;
+            }
             "--time" => {
                 o.time = Some(Duration::from_secs(val().parse().unwrap()));
                 o.count = usize::MAX;
@@ -127,6 +132,8 @@ struct Stats {
     values: usize,
     ran_units: usize,
     known: BTreeMap<&'static str, usize>,
+    /// One failing unit per known entry, to be cut down into its fixture.
+    known_units: BTreeMap<&'static str, (Unit, Outcome)>,
     failures: Vec<(Unit, Outcome)>,
 }
 
@@ -170,7 +177,10 @@ fn run(o: &Opts, tc: &Toolchain, known: &Known, cfg: &Cfg, label: &str) -> Stats
                     }
                     if out.verdict != Verdict::Ok {
                         match known.fault(&u, &out) {
-                            Some(k) => *st.known.entry(k).or_default() += 1,
+                            Some(k) => {
+                                *st.known.entry(k).or_default() += 1;
+                                st.known_units.entry(k).or_insert_with(|| (u.clone(), out.clone()));
+                            }
                             None => {
                                 eprintln!("FAIL {} seed {:#018x}: {}", j.name, u.seed, out.signature());
                                 st.failures.push((u, out));
@@ -215,10 +225,13 @@ fn run(o: &Opts, tc: &Toolchain, known: &Known, cfg: &Cfg, label: &str) -> Stats
     st
 }
 
-/// Cuts each new kind of failure down and saves it as a fixture.
+/// Cuts each new kind of failure down, and one unit of each known fault, and saves them as
+/// fixtures.
 fn reduce_and_save(o: &Opts, tc: &Toolchain, st: &Stats, dir: &Path, label: &str) {
     let mut seen = BTreeMap::new();
-    for (u, out) in &st.failures {
+    let known: Vec<(String, &(Unit, Outcome))> = st.known_units.iter().map(|(k, v)| (format!("open {}", k), v)).collect();
+    let new: Vec<(String, &(Unit, Outcome))> = st.failures.iter().map(|v| ("open new".to_string(), v)).collect();
+    for (status, (u, out)) in known.into_iter().chain(new) {
         let sig = out.signature();
         if seen.contains_key(&sig) {
             continue;
@@ -229,7 +242,7 @@ fn reduce_and_save(o: &Opts, tc: &Toolchain, st: &Stats, dir: &Path, label: &str
         let small = reduce::reduce(tc, u, &o.derives, &sig, run, &none, &work_dir(label).join("reduce"));
         let name = format!("f{:016x}", u.seed);
         let job = reduce::job_of(&small, &name, &o.derives);
-        let path = fixture::write(dir, &name, u.seed, &o.derives, "open new", &sig, &job);
+        let path = fixture::write(dir, &name, u.seed, &o.derives, &status, &sig, &job);
         println!("fixture {} for {}", path.display(), sig);
     }
 }
@@ -275,7 +288,11 @@ fn check_fixtures(tc: &Toolchain, dir: &Path) -> bool {
 fn main() {
     let args: Vec<String> = std::env::args().skip(1).collect();
     let cmd = args.first().cloned().unwrap_or_else(|| "help".into());
-    let o = opts(&args[1.min(args.len())..]);
+    let mut o = opts(&args[1.min(args.len())..]);
+    if cmd == "ci" && !o.count_given && o.time.is_none() {
+        // What CI affords: about a minute of compiling on a loaded machine.
+        o.count = 2000;
+    }
     let known = Known::load(&gen_dir().join("known.txt"));
     match cmd.as_str() {
         "run" | "ci" => {

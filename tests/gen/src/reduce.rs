@@ -77,8 +77,8 @@ fn n_attr_lists(d: &Def) -> usize {
 pub fn candidates(u: &Unit) -> Vec<Unit> {
     let mut out = Vec::new();
     let n = u.defs.len();
-    // Earlier definitions, with their uses made `u8`.
-    for i in 0..n.saturating_sub(1) {
+    // Definitions, with their uses made `u8`.
+    for i in (0..n).filter(|_| n > 1) {
         let mut c = u.clone();
         c.defs.remove(i);
         map_types(&mut c, &|t| match t {
@@ -207,6 +207,38 @@ pub fn candidates(u: &Unit) -> Vec<Unit> {
             });
             c.defs[di] = single.defs.remove(0);
             out.push(c);
+        }
+        for (pi, p) in u.defs[di].generics.iter().enumerate() {
+            if let Param::Type(_, b, _) | Param::Lifetime(_, b) = p {
+                if !b.is_empty() {
+                    let mut c = u.clone();
+                    if let Param::Type(_, b, _) | Param::Lifetime(_, b) = &mut c.defs[di].generics[pi] {
+                        b.clear();
+                    }
+                    out.push(c);
+                }
+            }
+            if let Param::Type(_, _, Some(_)) | Param::Const(_, _, Some(_)) = p {
+                let mut c = u.clone();
+                if let Param::Type(_, _, d) = &mut c.defs[di].generics[pi] {
+                    *d = None;
+                }
+                if let Param::Const(_, _, d) = &mut c.defs[di].generics[pi] {
+                    *d = None;
+                }
+                out.push(c);
+            }
+        }
+        for fi in 0..nf {
+            let mut c = u.clone();
+            let mut d = c.defs[di].clone();
+            if let Some(f) = fields_mut(&mut d).into_iter().nth(fi) {
+                if f.vis != Vis::Private {
+                    f.vis = Vis::Private;
+                    c.defs[di] = d;
+                    out.push(c);
+                }
+            }
         }
         for wi in 0..u.defs[di].where_preds.len() {
             let mut c = u.clone();
