@@ -123,9 +123,9 @@ impl<'u> Emitter<'u> {
             .defs
             .iter()
             .map(|d| {
-                self.derives
-                    .iter()
-                    .map(|&k| (k, lang::read(unit, d, k).errors))
+                derives_of(unit, d, &self.derives)
+                    .into_iter()
+                    .map(|k| (k, lang::read(unit, d, k).errors))
                     .filter(|(_, e)| !e.is_empty())
                     .collect()
             })
@@ -151,6 +151,7 @@ impl<'u> Emitter<'u> {
         }
         for (di, def) in unit.defs.iter().enumerate() {
             self.definition(di, def);
+            self.probes(di, def, &refused[di]);
         }
         self.test(&refused);
         self.out += "}\n";
@@ -185,30 +186,35 @@ impl<'u> Emitter<'u> {
     /// Every helper that the attributes of `def` name, each written from the field or variant
     /// it is named on.
     fn helpers_of(&mut self, di: usize, def: &Def, top: &mut String, helpers: &mut String) {
-        // (attributes, types, is a variant, serialize_with used, skip_serializing_if used)
-        let mut sites: Vec<(Vec<Attr>, Vec<Ty>, bool, bool, bool)> = Vec::new();
+        // (attributes, types, is a variant, serialize_with used, skip_serializing_if used,
+        // deserialize_with used)
+        let mut sites: Vec<(Vec<Attr>, Vec<Ty>, bool, bool, bool, bool)> = Vec::new();
         let r = &self.readings[di];
+        let rd = lang::read(self.unit, def, Derive::Deserialize);
         match &def.body {
             Body::Struct(fs) => {
                 for (fi, f) in fs.list().iter().enumerate() {
                     let u = lang::field_use(def, r, None, fi);
-                    sites.push((f.attrs.clone(), vec![f.ty.clone()], false, u.ser_with, u.skip_if));
+                    let de = lang::field_de_used(def, &rd, None, fi);
+                    sites.push((f.attrs.clone(), vec![f.ty.clone()], false, u.ser_with, u.skip_if, de));
                 }
             }
             Body::Enum(vs) => {
                 for (vi, v) in vs.iter().enumerate() {
                     let tys: Vec<Ty> = v.fields.list().iter().map(|f| f.ty.clone()).collect();
                     let used = r.vars.get(vi).map_or(false, |x| !x.skip_ser);
-                    sites.push((v.attrs.clone(), tys, true, used, false));
+                    let de = rd.vars.get(vi).map_or(false, |x| !x.skip_de);
+                    sites.push((v.attrs.clone(), tys, true, used, false, de));
                     for (fi, f) in v.fields.list().iter().enumerate() {
                         let u = lang::field_use(def, r, Some(vi), fi);
-                        sites.push((f.attrs.clone(), vec![f.ty.clone()], false, u.ser_with, u.skip_if));
+                        let de = lang::field_de_used(def, &rd, Some(vi), fi);
+                        sites.push((f.attrs.clone(), vec![f.ty.clone()], false, u.ser_with, u.skip_if, de));
                     }
                 }
             }
             Body::Union(_) => {}
         }
-        for (attrs, tys, variant, ser_used, skip_used) in sites {
+        for (attrs, tys, variant, ser_used, skip_used, de_used) in sites {
             for a in &attrs {
                 let Attr::Korvu(items) = a else { continue };
                 for it in items {
@@ -226,17 +232,21 @@ impl<'u> Emitter<'u> {
                     if !wanted || !self.emitted_helpers.insert(name.clone()) {
                         continue;
                     }
+                    let ok = self.readings[di].errors.is_empty() && rd.errors.is_empty();
                     let used = match k.as_str() {
                         "skip_serializing_if" => skip_used,
-                        "serialize_with" | "with" => ser_used,
-                        _ => true,
-                    } && self.readings[di].errors.is_empty();
-                    let text = self.helper(di, def, &kind, &name, &tys, variant, used);
+                        "serialize_with" => ser_used,
+                        "with" => ser_used && (!self.de() || de_used),
+                        "deserialize_with" => de_used,
+                        _ => false,
+                    } && ok;
+                    let used_de = de_used && ok;
+                    let text = self.helper(di, def, &kind, &name, &tys, variant, used, used_de);
                     if text.is_empty() {
                         continue;
                     }
                     if in_helpers(path) {
-                        let text = if text.starts_with("fn ") || text.starts_with("mod ") { format!("pub {}", text) } else { text };
+                        let text = publish(&text);
                         *helpers += &indent(&text, "        ");
                     } else {
                         *top += &indent(&text, "    ");
@@ -302,7 +312,8 @@ impl<'u> Emitter<'u> {
         (parts.join(", "), preds.join(", "))
     }
 
-    fn helper(&self, di: usize, def: &Def, kind: &str, name: &str, tys: &[Ty], variant: bool, used: bool) -> String {
+    #[allow(clippy::too_many_arguments)]
+    fn helper(&self, di: usize, def: &Def, kind: &str, name: &str, tys: &[Ty], variant: bool, used: bool, used_de: bool) -> String {
         let unit = self.unit;
         let pr = |t: &Ty| t.print(unit).replace("Self", &self_type(def));
         let ser_sig = |ps: &str, wh: &str, args: &str| {
@@ -364,14 +375,56 @@ impl<'u> Emitter<'u> {
                 let mut m = format!("mod {} {{\n    #[allow(unused_imports)]\n    use super::*;\n", name);
                 let sig = ser_sig(&ps, &wh, &args("v")).replacen(&format!("fn {}", name), "fn serialize", 1);
                 let _ = writeln!(m, "    {}pub {} {{ {} }}", if used { "" } else { "#[allow(dead_code)] " }, sig, ser_body(kind));
+                if self.de() {
+                    let de = self.de_helper(def, &kind.replace("with_", "de_"), "deserialize", tys, variant, used_de);
+                    let _ = writeln!(m, "    {}", publish(de.trim_end()));
+                }
                 m += "}\n";
                 m
+            }
+            "de_same" | "de_unit" | "de_fail" => self.de_helper(def, kind, name, tys, variant, used_de),
+            "dflt" => {
+                let vt = pr(&tys[0]);
+                let (ps, wh) = self.helper_generics(def, tys, false);
+                let g = if ps.is_empty() { String::new() } else { format!("<{}>", ps) };
+                let mut preds: Vec<String> = if wh.is_empty() { vec![] } else { vec![wh] };
+                preds.push(format!("{}: ::std::default::Default", vt));
+                format!("{}fn {}{}() -> {} where {} {{ ::std::default::Default::default() }}\n", allow(used_de), name, g, vt, preds.join(", "))
             }
             _ => {
                 let _ = di;
                 String::new()
             }
         }
+    }
+
+    /// A `deserialize_with` function: reads the value as its own impl would (`de_same`), reads a
+    /// unit and gives the default (`de_unit`), or fails (`de_fail`).
+    fn de_helper(&self, def: &Def, kind: &str, name: &str, tys: &[Ty], variant: bool, used: bool) -> String {
+        let unit = self.unit;
+        let pr = |t: &Ty| t.print(unit).replace("Self", &self_type(def));
+        let vt = if !variant || tys.len() == 1 {
+            pr(&tys[0])
+        } else {
+            format!("({})", tys.iter().map(|t| format!("{},", pr(t))).collect::<String>())
+        };
+        let vt = if variant && tys.is_empty() { "()".to_string() } else { vt };
+        let (ps, wh) = self.helper_generics(def, tys, false);
+        let g = if ps.is_empty() { "'de, D: ::korvu::Deserializer<'de>".to_string() } else { format!("'de, {}, D: ::korvu::Deserializer<'de>", ps) };
+        let mut preds: Vec<String> = if wh.is_empty() { vec![] } else { vec![wh] };
+        let body = match kind {
+            "de_same" => {
+                preds.push(format!("{}: ::korvu::Deserialize<'de>", vt));
+                "::korvu::Deserialize::deserialize(d)".to_string()
+            }
+            "de_unit" => {
+                preds.push(format!("{}: ::std::default::Default", vt));
+                "<() as ::korvu::Deserialize>::deserialize(d)?; Ok(::std::default::Default::default())".to_string()
+            }
+            _ => "let _ = d; Err(<D::Error as ::korvu::de::Error>::custom(\"told to fail\"))".to_string(),
+        };
+        let wh = if preds.is_empty() { String::new() } else { format!(" where {}", preds.join(", ")) };
+        format!("{}fn {}<{}>(d: D) -> ::std::result::Result<{}, D::Error>{} {{ {} }}\n", allow(used), name, g, vt, wh, body)
     }
 
     /// The type a remote definition mirrors, in a module of its own, with getters where the
@@ -398,7 +451,7 @@ impl<'u> Emitter<'u> {
         let mut m = format!("    mod {} {{\n        #[allow(unused_imports)]\n        use super::*;\n", module);
         // The remote type is the user's foreign type: what the generated code does not read of
         // it is no fault of the generated code.
-        m += "        #[allow(dead_code)]\n        #[derive(Clone)]\n";
+        m += if self.de() { "        #[allow(dead_code)]\n        #[derive(Clone, PartialEq, Debug)]\n" } else { "        #[allow(dead_code)]\n        #[derive(Clone)]\n" };
         let g = print_decl_generics(def);
         let wh = def.where_clause();
         for a in &def.attrs {
@@ -457,6 +510,11 @@ impl<'u> Emitter<'u> {
                     }
                 }
                 m += "        }\n";
+                if self.de() && !getters.is_empty() {
+                    // A remote type with private fields is built from the local one.
+                    let parts: Vec<String> = fs.list().iter().enumerate().map(|(i, f)| format!("l.{}", f.name.clone().unwrap_or_else(|| i.to_string()))).collect();
+                    let _ = writeln!(m, "        impl{} ::std::convert::From<super::{}{}> for R{}{} {{ fn from(l: super::{}{}) -> Self {{ R::new({}) }} }}", ig, def.name, tg, tg, wh, def.name, tg, parts.join(", "));
+                }
                 for (f, path, used) in &getters {
                     let fname = path.rsplit("::").next().unwrap();
                     if !path.contains("::R::") {
@@ -493,13 +551,30 @@ impl<'u> Emitter<'u> {
             _ => format!("{}{}", def.name, def.type_generics()),
         };
         let items = container_items(def);
+        let (ig, wh) = (def.impl_generics(), def.where_clause());
         for it in items {
             let Item::NameValue(k, l) = it else { continue };
-            if k != "into" {
+            let Some(t) = l.as_str() else { continue };
+            if !(t.starts_with("Via") || t.starts_with("viadflt")) || !self.emitted_helpers.insert(t.to_string()) {
                 continue;
             }
-            let Some(t) = l.as_str() else { continue };
-            if !t.starts_with("Via") || !self.emitted_helpers.insert(t.to_string()) {
+            if k == "default" && self.de() {
+                // The container default of a struct without type parameters.
+                let name = t.rsplit("::").next().unwrap();
+                let _ = writeln!(self.out, "    #[allow(dead_code)]\n    fn {}{}() -> {}{} {{ ::std::default::Default::default() }}", name, ig, source, wh);
+                continue;
+            }
+            if (k == "from" || k == "try_from") && self.de() {
+                let _ = writeln!(self.out, "    struct {}(u8);", t);
+                let _ = writeln!(self.out, "    impl<'de> ::korvu::Deserialize<'de> for {} {{ fn deserialize<D: ::korvu::Deserializer<'de>>(d: D) -> ::std::result::Result<Self, D::Error> {{ <u8 as ::korvu::Deserialize>::deserialize(d).map({}) }} }}", t, t);
+                if k == "from" {
+                    let _ = writeln!(self.out, "    impl{} ::std::convert::From<{}> for {}{} {{ fn from(v: {}) -> Self {{ ::std::panic!(\"converted from {{}}\", v.0) }} }}", ig, t, source, wh, t);
+                } else {
+                    let _ = writeln!(self.out, "    impl{} ::std::convert::TryFrom<{}> for {}{} {{ type Error = ::std::string::String; fn try_from(v: {}) -> ::std::result::Result<Self, ::std::string::String> {{ Err(::std::format!(\"refused {{}}\", v.0)) }} }}", ig, t, source, wh, t);
+                }
+                continue;
+            }
+            if k != "into" {
                 continue;
             }
             let _ = writeln!(self.out, "    struct {}(u8);", t);
@@ -519,16 +594,44 @@ impl<'u> Emitter<'u> {
     }
 
     fn derives_for(&self, di: usize, def: &Def) -> String {
-        let mut d: Vec<String> = self.derives.iter().map(|k| format!("::korvu_derive::{}", k.name())).collect();
+        let mut d: Vec<String> = derives_of(self.unit, def, &self.derives).iter().map(|k| format!("::korvu_derive::{}", k.name())).collect();
         let packed = lang::is_packed(&def.attrs);
-        if matches!(def.body, Body::Union(_)) || packed {
-            d.push("Clone".into());
+        let union = matches!(def.body, Body::Union(_));
+        d.push("Clone".into());
+        if union || packed {
             d.push("Copy".into());
-        } else {
-            d.push("Clone".into());
+        }
+        if self.de() && !union {
+            // What reading a value back is compared with.
+            d.push("PartialEq".into());
+            d.push("Debug".into());
+        }
+        if self.de() && self.readings[di].cont.default != lang::Dflt::None && matches!(def.body, Body::Struct(Fields::Named(_))) {
+            d.push("Default".into());
+        }
+        d.join(", ")
+    }
+
+    /// For each derive the language refuses on this definition, a hand-written impl of the same
+    /// trait and an inherent function of the same name: an impl or remote function that the
+    /// derive emitted after all would conflict with them.
+    fn probes(&mut self, di: usize, def: &Def, refused: &[(Derive, Vec<String>)]) {
+        let (ig, tg, wh) = (def.impl_generics(), def.type_generics(), def.where_clause());
+        let de_ig = if def.generics.is_empty() { "<'de>".to_string() } else { format!("<'de, {}", &ig[1..]) };
+        for (d, _) in refused {
+            let _ = writeln!(self.out, "    // The language refuses `{}` here: no impl of the derive may exist beside this one.", d.name());
+            match d {
+                Derive::Serialize => {
+                    let _ = writeln!(self.out, "    impl{} ::korvu::Serialize for {}{}{} {{ fn serialize<S: ::korvu::Serializer>(&self, _: S) -> ::std::result::Result<S::Ok, S::Error> {{ ::std::unimplemented!() }} }}", ig, def.name, tg, wh);
+                    let _ = writeln!(self.out, "    impl{} {}{}{} {{ #[allow(dead_code)] fn serialize() {{}} }}", ig, def.name, tg, wh);
+                }
+                Derive::Deserialize => {
+                    let _ = writeln!(self.out, "    impl{} ::korvu::Deserialize<'de> for {}{}{} {{ fn deserialize<D: ::korvu::Deserializer<'de>>(_: D) -> ::std::result::Result<Self, D::Error> {{ ::std::unimplemented!() }} }}", de_ig, def.name, tg, wh);
+                    let _ = writeln!(self.out, "    impl{} {}{}{} {{ #[allow(dead_code)] fn deserialize() {{}} }}", ig, def.name, tg, wh);
+                }
+            }
         }
         let _ = di;
-        d.join(", ")
     }
 
     fn definition(&mut self, di: usize, def: &Def) {
@@ -557,7 +660,10 @@ impl<'u> Emitter<'u> {
         for (di, def) in unit.defs.iter().enumerate() {
             let inst = inst_of(def);
             let r = &self.readings[di];
+            let derives = derives_of(unit, def, &self.derives);
             let accepted = refused[di].is_empty();
+            let ser = accepted && derives.contains(&Derive::Serialize);
+            let de = accepted && derives.contains(&Derive::Deserialize);
             let remote = r.cont.remote.clone();
             let tyargs = concrete_args(def, &inst);
             let values = values_of(unit, def, &inst, remote.as_deref());
@@ -565,34 +671,212 @@ impl<'u> Emitter<'u> {
                 // An enum without variants has no value; its type is still used.
                 let _ = writeln!(self.out, "        let _ = ::std::mem::size_of::<{}{}>();", def.name, tyargs);
             }
+            let union = matches!(def.body, Body::Union(_));
+            let ty = match &remote {
+                Some(p) => format!("{}{}", p, tyargs),
+                None => format!("{}{}", def.name, tyargs),
+            };
+            if remote.is_some() && (ser || de) {
+                // A remote derive's functions, made impls of wrappers the format can take.
+                let _ = writeln!(self.out, "        struct Sw{}<'x>(&'x {});", di, ty);
+                if ser {
+                    let _ = writeln!(self.out, "        impl<'x> ::korvu::Serialize for Sw{}<'x> {{ fn serialize<S: ::korvu::Serializer>(&self, s: S) -> ::std::result::Result<S::Ok, S::Error> {{ {}::serialize(self.0, s) }} }}", di, def.name);
+                }
+                if de {
+                    let _ = writeln!(self.out, "        #[derive(PartialEq, Debug)]\n        struct Dw{}({});", di, ty);
+                    let _ = writeln!(self.out, "        impl ::korvu::Deserialize<'static> for Dw{} {{ fn deserialize<D: ::korvu::Deserializer<'static>>(d: D) -> ::std::result::Result<Self, D::Error> {{ {}::deserialize(d).map(Dw{}) }} }}", di, def.name, di);
+                }
+            }
             for (vi, (expr, expect)) in values.iter().enumerate() {
                 let var = format!("v{}_{}", di, vi);
+                let _ = writeln!(self.out, "        let {}: {} = {};", var, ty, expr);
+                let lossless = ser && de && *expect == Expect::Ok && round_trips(unit, def, vi, 0);
                 match &remote {
-                    Some(path) if path != &def.name => {
-                        let _ = writeln!(self.out, "        let {}: {}{} = {};", var, path, tyargs, expr);
-                        if accepted {
+                    Some(_) => {
+                        if ser {
                             let _ = writeln!(self.out, "        crate::ser_fn(|s| {}::serialize(&{}, s), {});", def.name, var, expect.text());
-                        } else {
+                        }
+                        if ser && de {
+                            if lossless {
+                                let _ = writeln!(self.out, "        assert_eq!(crate::read_back::<Dw{}, _>(&Sw{}(&{})).map(|w| w.0), Ok({}.clone()), \"read back\");", di, di, var, var);
+                            } else {
+                                let _ = writeln!(self.out, "        let _ = crate::read_back::<Dw{}, _>(&Sw{}(&{}));", di, di, var);
+                            }
+                        }
+                        if !ser && !de {
                             let _ = writeln!(self.out, "        let _ = &{};", var);
                         }
                     }
-                    _ => {
-                        let _ = writeln!(self.out, "        let {}: {}{} = {};", var, def.name, tyargs, expr);
-                        if accepted && remote.is_some() {
-                            let _ = writeln!(self.out, "        crate::ser_fn(|s| {}::serialize(&{}, s), {});", def.name, var, expect.text());
-                        } else if accepted && matches!(def.body, Body::Union(_)) {
-                        } else if accepted {
+                    None => {
+                        if ser && !union {
                             let _ = writeln!(self.out, "        crate::ser(&{}, {});", var, expect.text());
                         }
-                        let touch = touch_of(def, vi);
-                        if !touch.is_empty() {
-                            let _ = writeln!(self.out, "        {}", touch.replace("$v", &var));
+                        let from = r.cont.from.is_some();
+                        if ser && de && !union && !from {
+                            if lossless {
+                                let _ = writeln!(self.out, "        crate::round_trip(&{});", var);
+                            } else {
+                                let _ = writeln!(self.out, "        let _ = crate::read_back::<{}, _>(&{});", ty, var);
+                            }
+                        } else if de && !union {
+                            // Read from a name: an identifier enum reads nothing else.
+                            let _ = writeln!(self.out, "        let _ = crate::read_back::<{}, _>(&\"A\");", ty);
                         }
+                    }
+                }
+                if remote.as_deref().map_or(true, |p| p == def.name) {
+                    let touch = touch_of(def, vi);
+                    if !touch.is_empty() {
+                        let _ = writeln!(self.out, "        {}", touch.replace("$v", &var));
                     }
                 }
             }
         }
         self.out += "    }\n";
+    }
+}
+
+/// Whether value `vi` of `def` (the struct, or that variant) reads back equal to itself: every
+/// part is written and read the same way, and every name written is a name read. Anything the
+/// generator cannot vouch for is left out (it is still serialized and read, unchecked).
+fn round_trips(unit: &Unit, def: &Def, vi: usize, depth: usize) -> bool {
+    if depth > 4 {
+        return false;
+    }
+    let rs = lang::read(unit, def, Derive::Serialize);
+    let rd = lang::read(unit, def, Derive::Deserialize);
+    if !rs.errors.is_empty() || !rd.errors.is_empty() || rs.cont.identifier != lang::Ident::No {
+        return false;
+    }
+    let c = &rs.cont;
+    if c.into.is_some() || c.from.is_some() || c.try_from.is_some() || rs.vars.iter().any(|v| v.other) {
+        return false;
+    }
+    if matches!(c.tag, Tag::Internal(_)) && !def.is_enum() && c.deny_unknown_fields {
+        return false;
+    }
+    let same = |p: &Option<String>| p.as_deref().map_or(true, |p| p.contains("same"));
+    let (fields, fs_ser, fs_de): (&Fields, &[lang::Fld], &[lang::Fld]) = match &def.body {
+        Body::Struct(fs) => (fs, &rs.fields[0], &rd.fields[0]),
+        Body::Enum(vs) => {
+            let (vs_ser, vs_de) = (&rs.vars[vi], &rd.vars[vi]);
+            if vs_ser.skip_ser || vs_de.skip_de || !same(&vs_ser.ser_with) || !same(&vs_de.de_with) {
+                return false;
+            }
+            // A variant's own functions write and read its content in a form of their own:
+            // only the two together keep the value.
+            if vs_ser.ser_with.is_some() != vs_de.de_with.is_some() {
+                return false;
+            }
+            if !vs_de.de_names.contains(&vs_ser.ser_name) {
+                return false;
+            }
+            for (j, o) in rd.vars.iter().enumerate() {
+                if j != vi && !o.skip_de && o.de_names.intersection(&vs_de.de_names).next().is_some() {
+                    return false;
+                }
+            }
+            if c.tag == Tag::Untagged && (0..vi).any(|j| !rd.vars[j].skip_de) {
+                return false;
+            }
+            if let (Tag::Internal(_), true) = (&c.tag, vs[vi].fields.is_newtype()) {
+                let ok = match &vs[vi].fields.list()[0].ty {
+                    Ty::Named(i, _) => crate::gen::serializes_as_struct(unit, *i),
+                    Ty::Map(k, _) => **k == Ty::Prim("String"),
+                    _ => false,
+                };
+                if !ok {
+                    return false;
+                }
+            }
+            (&vs[vi].fields, &rs.fields[vi], &rd.fields[vi])
+        }
+        Body::Union(_) => return false,
+    };
+    if c.transparent && fields.list().iter().filter(|f| !matches!(f.ty, Ty::Phantom(..))).count() > 1 {
+        return false;
+    }
+    let mut names: Vec<std::collections::BTreeSet<String>> = Vec::new();
+    let mut flattened = 0;
+    for ((f, a), b) in fields.list().iter().zip(fs_ser).zip(fs_de) {
+        // A field skipped on one side only is missing, or left over, on the other.
+        let phantom = matches!(f.ty, Ty::Phantom(..));
+        let not_written = a.skip_ser || a.skip_if.as_deref().map_or(false, |p| p.contains("skip_always"));
+        let skipped = not_written && b.skip_de;
+        if (not_written || b.skip_de) && !(skipped && phantom) {
+            return false;
+        }
+        if !same(&a.ser_with) || !same(&b.de_with) {
+            return false;
+        }
+        if a.flatten {
+            flattened += 1;
+            let ok = match &f.ty {
+                Ty::Named(i, _) => crate::gen::serializes_as_struct(unit, *i) && round_trips(unit, &unit.defs[*i], 0, depth + 1),
+                Ty::Map(k, _) => **k == Ty::Prim("String"),
+                _ => false,
+            };
+            if !ok || flattened > 1 {
+                return false;
+            }
+            continue;
+        }
+        if skipped {
+            continue;
+        }
+        let de_names = b.de_aliases();
+        if fields.is_named() && !de_names.contains(&a.ser_name) {
+            return false;
+        }
+        if let Tag::Internal(t) | Tag::Adjacent(t, _) = &c.tag {
+            if fields.is_named() && (de_names.contains(t) || &a.ser_name == t) {
+                return false;
+            }
+        }
+        names.push(de_names);
+        if !type_round_trips(unit, &f.ty, depth) {
+            return false;
+        }
+    }
+    for (i, n) in names.iter().enumerate() {
+        if names[..i].iter().any(|m| m.intersection(n).next().is_some()) {
+            return false;
+        }
+    }
+    true
+}
+
+fn type_round_trips(unit: &Unit, ty: &Ty, depth: usize) -> bool {
+    match ty {
+        Ty::Named(i, _) => {
+            let d = &unit.defs[*i];
+            let r = lang::read(unit, d, Derive::Serialize);
+            let vi = match &d.body {
+                Body::Enum(vs) => first_variant(&r, vs.len()),
+                _ => 0,
+            };
+            round_trips(unit, d, vi, depth + 1)
+        }
+        Ty::Option(t) | Ty::Vec(t) | Ty::Box(t) | Ty::Array(t, _) => t.mentions_self() || type_round_trips(unit, t, depth),
+        Ty::Map(_, v) => v.mentions_self() || type_round_trips(unit, v, depth),
+        Ty::Tuple(ts) => ts.iter().all(|t| type_round_trips(unit, t, depth)),
+        Ty::Ref(..) | Ty::SelfTy => false,
+        _ => true,
+    }
+}
+
+/// The derives a definition gets: identifier enums only deserialize.
+pub fn derives_of(unit: &Unit, def: &Def, derives: &[Derive]) -> Vec<Derive> {
+    let ident = lang::read(unit, def, Derive::Serialize).cont.identifier != lang::Ident::No;
+    derives.iter().copied().filter(|d| !(ident && *d == Derive::Serialize && derives.contains(&Derive::Deserialize))).collect()
+}
+
+/// The helper's item made `pub`, after its attribute if it has one.
+fn publish(text: &str) -> String {
+    const ALLOW: &str = "#[allow(dead_code)]";
+    match text.strip_prefix(ALLOW) {
+        Some(rest) => format!("{} pub {}", ALLOW, rest.trim_start()),
+        None => format!("pub {}", text),
     }
 }
 

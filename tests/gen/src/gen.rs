@@ -145,7 +145,12 @@ impl<'c> Gen<'c> {
                 && !matches!(&d.body, Body::Enum(vs) if vs.is_empty())
                 && d.holes.is_empty()
                 && !matches!(d.body, Body::Union(_))
-                && (!self.cfg.de() || lang::read(unit, d, Derive::Deserialize).errors.is_empty());
+                && (!self.cfg.de() || {
+                    // A definition read only from `'static` data cannot be read inside another
+                    // that borrows for less.
+                    let rd = lang::read(unit, d, Derive::Deserialize);
+                    rd.errors.is_empty() && !rd.fields.iter().flatten().any(|f| !f.skip_de && f.borrow.contains("static"))
+                });
             if usable {
                 s.usable.push(i);
             }
@@ -256,7 +261,7 @@ impl<'c> Gen<'c> {
             if s.usable.is_empty() { 0 } else { 10 },               // earlier def
             if s.allow_self && !leaf { 3 } else { 0 },              // Self
             if s.types.iter().any(|(_, b)| b.iter().any(|b| b == "Tr")) { 3 } else { 0 },
-            if leaf { 0 } else { 2 },                               // &T
+            if leaf || self.cfg.de() { 0 } else { 2 },              // &T (no impl reads one)
         ];
         match self.rng.weighted(&w) {
             0 => self.prim(false),
@@ -444,7 +449,7 @@ impl<'c> Gen<'c> {
                         }
                     }
                 }
-                self.container_struct_items(&def, &mut citems);
+                self.container_struct_items(unit, &def, &mut citems);
             }
             1 => {
                 scope.allow_self = self.rng.chance(12);
@@ -601,13 +606,26 @@ impl<'c> Gen<'c> {
             let selfish = v.fields.list().iter().any(|f| f.ty.mentions_self());
             let kinds: &[&str] = if selfish { &["ser_unit", "ser_fail"] } else { &["ser_same", "ser_unit", "ser_fail"] };
             let kind = *self.rng.pick(kinds);
-            if self.rng.chance(30) {
+            let unit_ok = v.fields.list().iter().all(|f| has_default(unit, &f.ty) && !matches!(f.ty, Ty::Param(_)));
+            if self.rng.chance(30) && (kind != "ser_unit" || !self.cfg.de() || unit_ok) {
                 let m = self.helper_path(&kind.replace("ser_", "with_"));
                 items.push(self.name_value("with", &m));
             } else {
                 let p = self.helper_path(kind);
                 items.push(self.name_value("serialize_with", &p));
             }
+        }
+        if self.cfg.de() && !assoc && !items.iter().any(|i| i.key() == Some("with")) && self.rng.chance(6) {
+            let selfish = v.fields.list().iter().any(|f| f.ty.mentions_self());
+            let all_default = v.fields.list().iter().all(|f| has_default(unit, &f.ty) && !matches!(f.ty, Ty::Param(_)));
+            let kinds: &[&str] = match (selfish, all_default) {
+                (true, _) => &["de_fail"],
+                (false, true) => &["de_same", "de_unit", "de_fail"],
+                (false, false) => &["de_same", "de_fail"],
+            };
+            let kind = *self.rng.pick(kinds);
+            let p = self.helper_path(kind);
+            items.push(self.name_value("deserialize_with", &p));
         }
         if v.fields.is_newtype() && !lang::lifetimes_of(&v.fields.list()[0].ty).is_empty() && self.rng.chance(20) {
             items.push(Item::Word("borrow".into()));
@@ -730,10 +748,15 @@ impl<'c> Gen<'c> {
             let n = self.rng.pick(NAMES).to_string();
             items.push(self.name_value("alias", &n));
         }
+        // Deserializing puts the default in a field that is skipped or has `default`: only a
+        // type that has one may be so.
+        let de = self.cfg.de();
+        let dflt = !de || has_default(unit, &f.ty);
+        let concrete = { let mut c = true; f.ty.walk(&mut |t| c &= !matches!(t, Ty::Param(_) | Ty::Assoc(_) | Ty::SelfTy) && !matches!(t, Ty::Array(_, n) if n.parse::<usize>().is_err())); c } && !matches!(f.ty, Ty::Named(..));
         match self.rng.weighted(&[85, 5, 5, 5]) {
-            1 => items.push(Item::Word("skip".into())),
+            1 if dflt => items.push(Item::Word("skip".into())),
             2 => items.push(Item::Word("skip_serializing".into())),
-            3 => items.push(Item::Word("skip_deserializing".into())),
+            3 if dflt => items.push(Item::Word("skip_deserializing".into())),
             _ => {}
         }
         if !assoc && self.rng.chance(10) {
@@ -741,25 +764,39 @@ impl<'c> Gen<'c> {
             let p = self.helper_path(kind);
             items.push(self.name_value("skip_serializing_if", &p));
         }
-        if self.rng.chance(8) {
-            if self.rng.chance(60) {
+        if dflt && self.rng.chance(8) {
+            if self.rng.chance(60) || (de && !concrete) {
                 items.push(Item::Word("default".into()));
             } else {
                 let p = self.helper_path("dflt");
                 items.push(self.name_value("default", &p));
             }
         }
-        if !assoc && self.rng.chance(10) {
+        let with_kinds: Vec<&str> = if f.ty.mentions_self() {
             // A helper that writes `Self` through its own impl would need the impl's bounds.
-            let kinds: &[&str] = if f.ty.mentions_self() { &["ser_unit", "ser_fail"] } else { &["ser_same", "ser_same", "ser_unit", "ser_fail"] };
-            let kind = *self.rng.pick(kinds);
-            if self.rng.chance(35) {
+            vec!["ser_unit", "ser_fail"]
+        } else if de && !(concrete && has_default(unit, &f.ty)) {
+            vec!["ser_same", "ser_same", "ser_fail"]
+        } else {
+            vec!["ser_same", "ser_same", "ser_unit", "ser_fail"]
+        };
+        let mut has_with = false;
+        if !assoc && self.rng.chance(10) {
+            let kind = *self.rng.pick(&with_kinds);
+            if self.rng.chance(35) && !(de && f.ty.mentions_self()) {
                 let m = self.helper_path(&kind.replace("ser_", "with_"));
                 items.push(self.name_value("with", &m));
+                has_with = true;
             } else {
                 let p = self.helper_path(kind);
                 items.push(self.name_value("serialize_with", &p));
             }
+        }
+        if de && !assoc && !has_with && !f.ty.mentions_self() && self.rng.chance(8) {
+            let kinds: &[&str] = if concrete && has_default(unit, &f.ty) { &["de_same", "de_same", "de_unit", "de_fail"] } else { &["de_same", "de_same", "de_fail"] };
+            let kind = *self.rng.pick(kinds);
+            let p = self.helper_path(kind);
+            items.push(self.name_value("deserialize_with", &p));
         }
         let lts = lang::lifetimes_in(unit, &f.ty);
         if !lts.is_empty() && self.rng.chance(15) {
@@ -770,6 +807,11 @@ impl<'c> Gen<'c> {
                 let v = if chosen.is_empty() { format!("'{}", lts.iter().next().unwrap()) } else { chosen.join(" + ") };
                 items.push(self.name_value("borrow", &v));
             }
+        }
+        // A borrowed string or byte slice inside another type, or an earlier definition that
+        // borrows, is read only when the field borrows: the user writes `borrow` there.
+        if de && !items.iter().any(|i| i.key() == Some("borrow")) && needs_borrow(&f.ty) {
+            items.push(Item::Word("borrow".into()));
         }
         // Flattening a type that holds `Self` nests the flattening serializer without end when
         // the code is instantiated: no such field.
@@ -808,17 +850,23 @@ impl<'c> Gen<'c> {
         }
     }
 
-    fn container_struct_items(&mut self, def: &Def, citems: &mut Vec<Item>) {
+    fn container_struct_items(&mut self, unit: &Unit, def: &Def, citems: &mut Vec<Item>) {
         let named = matches!(def.body, Body::Struct(Fields::Named(_)));
         if named && self.rng.chance(8) {
             let t = self.rng.pick(TAGS).to_string();
             citems.push(self.name_value("tag", &t));
         }
-        if named && self.rng.chance(8) {
-            if self.rng.chance(50) {
+        // The container's default is the struct's derived `Default`: every field must have one;
+        // a function giving it is written for definitions without type parameters only.
+        let all_default = def.all_fields().iter().all(|f| has_default(unit, &f.ty) && !matches!(f.ty, Ty::Named(..)));
+        // A remote type would have to be `Default` with fields the derive can read: not written.
+        let remote = citems.iter().any(|i| i.key() == Some("remote"));
+        if named && !remote && (!self.cfg.de() || all_default) && self.rng.chance(8) {
+            if self.rng.chance(50) || (self.cfg.de() && !def.type_params().is_empty()) {
                 citems.push(Item::Word("default".into()));
             } else {
-                let p = self.helper_path("cdflt");
+                // Written beside the conversion types: its name tells the emitter what it is.
+                let p = format!("viadflt_{}", self.next_id());
                 citems.push(self.name_value("default", &p));
             }
         }
@@ -937,10 +985,18 @@ impl<'c> Gen<'c> {
         let pred = |ps: &BTreeSet<String>| -> String {
             ps.iter().map(|p| format!("{}: ::korvu::Serialize", p)).collect::<Vec<_>>().join(", ")
         };
-        let visit = |g: &mut Self, fields: &mut [Field], variant_with: bool| {
+        let de = self.cfg.de();
+        // `'de` does not exist where a field borrows `'static`: the impl reads `'static` then.
+        let de_lt = {
+            let r = lang::read(unit, def, Derive::Deserialize);
+            if r.fields.iter().flatten().any(|f| !f.skip_de && f.borrow.contains("static")) { "'static" } else { "'de" }
+        };
+        let uses = |f: &Field, what: &[&str]| {
+            f.attrs.iter().any(|a| matches!(a, Attr::Korvu(items) if items.iter().any(|i| matches!(i, Item::NameValue(_, l) if l.as_str().map_or(false, |s| what.iter().any(|w| s.contains(w)))))))
+        };
+        let visit = |g: &mut Self, fields: &mut [Field], variant_ser: bool, variant_de: bool| {
             for f in fields.iter_mut() {
                 let needs = serialized_params(unit, &f.ty, &tparams);
-                let uses_same = f.attrs.iter().any(|a| matches!(a, Attr::Korvu(items) if items.iter().any(|i| matches!(i, Item::NameValue(_, l) if l.as_str().map_or(false, |s| s.contains("ser_same") || s.contains("with_same"))))));
                 let missing: BTreeSet<String> = needs.difference(&declared_ser).cloned().collect();
                 // Bound inference finds `T::A` only as the whole field type.
                 let mut nested_assoc = BTreeSet::new();
@@ -951,35 +1007,50 @@ impl<'c> Gen<'c> {
                         }
                     });
                 }
-                if (uses_same || variant_with) && !missing.is_empty() || (!missing.is_empty() && g.rng.chance(6)) || !nested_assoc.is_empty() {
-                    let mut p = pred(&missing);
-                    for a in &nested_assoc {
-                        if !p.is_empty() {
-                            p += ", ";
-                        }
-                        p += &format!("{}::A: ::korvu::Serialize", a);
-                    }
-                    let item = if g.rng.chance(70) {
-                        g.name_value("bound", &p)
-                    } else {
-                        let it = g.name_value("serialize", &p);
-                        Item::List("bound".into(), vec![it])
-                    };
-                    f.attrs.push(Attr::Korvu(vec![item]));
+                let ser = (uses(f, &["ser_same", "with_same"]) || variant_ser) && !missing.is_empty() || (!missing.is_empty() && g.rng.chance(6)) || !nested_assoc.is_empty();
+                let de_side = de && ((uses(f, &["de_same", "with_same"]) || variant_de) && !needs.is_empty() || !nested_assoc.is_empty());
+                if !ser && !de_side {
+                    continue;
                 }
+                let mut p = pred(&missing);
+                let mut q: Vec<String> = needs.iter().map(|t| format!("{}: ::korvu::Deserialize<{}>", t, de_lt)).collect();
+                for a in &nested_assoc {
+                    if !p.is_empty() {
+                        p += ", ";
+                    }
+                    p += &format!("{}::A: ::korvu::Serialize", a);
+                    q.push(format!("{}::A: ::korvu::Deserialize<{}>", a, de_lt));
+                }
+                let item = if !de && g.rng.chance(70) {
+                    g.name_value("bound", &p)
+                } else {
+                    let mut list = Vec::new();
+                    if ser {
+                        list.push(g.name_value("serialize", &p));
+                    }
+                    if de_side {
+                        list.push(g.name_value("deserialize", &q.join(", ")));
+                    }
+                    Item::List("bound".into(), list)
+                };
+                f.attrs.push(Attr::Korvu(vec![item]));
             }
+        };
+        let same = |attrs: &[Attr], keys: &[&str]| {
+            attrs.iter().any(|a| matches!(a, Attr::Korvu(items) if items.iter().any(|i| matches!(i, Item::NameValue(k, l) if keys.contains(&k.as_str()) && l.as_str().map_or(false, |s| s.contains("same"))))))
         };
         match &mut def.body {
             Body::Struct(fs) => {
                 if let Some(list) = fs.list_mut() {
-                    visit(self, list, false);
+                    visit(self, list, false, false);
                 }
             }
             Body::Enum(vs) => {
                 for v in vs.iter_mut() {
-                    let with = v.attrs.iter().any(|a| matches!(a, Attr::Korvu(items) if items.iter().any(|i| matches!(i, Item::NameValue(k, l) if (k == "serialize_with" || k == "with") && l.as_str().map_or(false, |s| s.contains("same"))))));
+                    let ser = same(&v.attrs, &["serialize_with", "with"]);
+                    let de = same(&v.attrs, &["deserialize_with", "with"]);
                     if let Some(list) = v.fields.list_mut() {
-                        visit(self, list, with);
+                        visit(self, list, ser, de);
                     }
                 }
             }
@@ -1008,7 +1079,9 @@ impl<'c> Gen<'c> {
             if self.rng.chance(15) && !p.is_empty() {
                 p += ",";
             }
-            let item = if self.rng.chance(70) {
+            // With Deserialize derived too, only the serialize side is given: the other side
+            // keeps its inferred bounds.
+            let item = if !de && self.rng.chance(70) {
                 self.name_value("bound", &p)
             } else {
                 let it = self.name_value("serialize", &p);
@@ -1209,6 +1282,48 @@ pub fn serialized_params(unit: &Unit, ty: &Ty, tparams: &[String]) -> BTreeSet<S
     }
     go(unit, ty, tparams, &mut out);
     out
+}
+
+/// Whether the type has a `Default` (a type parameter gets the inferred bound).
+pub fn has_default(unit: &Unit, ty: &Ty) -> bool {
+    match ty {
+        Ty::Prim(_) | Ty::RefStr(_) | Ty::RefBytes(_) | Ty::Cow(..) | Ty::Vec(_) | Ty::Phantom(..) | Ty::Map(..) | Ty::Param(_) => true,
+        Ty::Option(_) => true,
+        Ty::Box(t) => has_default(unit, t),
+        Ty::Tuple(ts) => ts.iter().all(|t| has_default(unit, t)),
+        Ty::Array(t, n) => n.parse::<usize>().map_or(false, |n| n <= 32) && has_default(unit, t),
+        Ty::Named(i, _) => {
+            let d = &unit.defs[*i];
+            lang::read(unit, d, Derive::Deserialize).cont.default == lang::Dflt::Default
+        }
+        Ty::Assoc(_) | Ty::SelfTy | Ty::Ref(..) => false,
+    }
+}
+
+/// Whether reading the type borrows from the input only through a `borrow` attribute: a
+/// borrowed string or bytes below the top (other than in `Option`), or an earlier definition
+/// with lifetime arguments.
+pub fn needs_borrow(ty: &Ty) -> bool {
+    if lang::implicitly_borrowed(ty) {
+        return false;
+    }
+    let mut found = false;
+    fn go(t: &Ty, found: &mut bool) {
+        match t {
+            Ty::RefStr(_) | Ty::RefBytes(_) => *found = true,
+            Ty::Named(_, args) => *found |= args.iter().any(|a| a.starts_with('\'')),
+            Ty::Phantom(..) | Ty::Cow(..) => {}
+            Ty::Option(x) | Ty::Vec(x) | Ty::Box(x) | Ty::Array(x, _) | Ty::Ref(_, x) => go(x, found),
+            Ty::Map(k, v) => {
+                go(k, found);
+                go(v, found)
+            }
+            Ty::Tuple(ts) => ts.iter().for_each(|t| go(t, found)),
+            _ => {}
+        }
+    }
+    go(ty, &mut found);
+    found
 }
 
 fn strip_param(def: &mut Def, name: &str) {

@@ -327,6 +327,42 @@ where
     let mut recorder = ::korvu::test::Recorder::default();
     check(f(&mut recorder), e)
 }
+/// Serializes `v` into the format's tree and reads a `T` back from it, every string made
+/// borrowed from data that lives as long as the test (so borrowing fields read too).
+#[allow(dead_code)]
+pub fn read_back<T, V>(v: &V) -> ::std::result::Result<T, ::korvu::test::Error>
+where
+    T: ::korvu::Deserialize<'static>,
+    V: ?Sized + ::korvu::Serialize,
+{
+    let tree = ::korvu::test::to_value(v)?;
+    let tree: &'static ::korvu::private::de::Content<'static> = ::std::boxed::Box::leak(::std::boxed::Box::new(borrowed(tree)));
+    ::korvu::test::from_value(tree)
+}
+#[allow(dead_code)]
+fn borrowed(c: ::korvu::private::de::Content<'static>) -> ::korvu::private::de::Content<'static> {
+    use ::korvu::private::de::Content as C;
+    match c {
+        C::String(s) => C::Str(::std::boxed::Box::leak(s.into_boxed_str())),
+        C::ByteBuf(b) => C::Bytes(::std::boxed::Box::leak(b.into_boxed_slice())),
+        C::Some(b) => C::Some(::std::boxed::Box::new(borrowed(*b))),
+        C::Newtype(b) => C::Newtype(::std::boxed::Box::new(borrowed(*b))),
+        C::Seq(v) => C::Seq(v.into_iter().map(borrowed).collect()),
+        C::Map(v) => C::Map(v.into_iter().map(|(k, v)| (borrowed(k), borrowed(v))).collect()),
+        other => other,
+    }
+}
+/// Serializes, reads back, and compares.
+#[allow(dead_code)]
+pub fn round_trip<T>(v: &T)
+where
+    T: ::korvu::Serialize + ::korvu::Deserialize<'static> + PartialEq + ::std::fmt::Debug,
+{
+    match read_back::<T, T>(v) {
+        Ok(back) => assert_eq!(&back, v, "read back differs"),
+        Err(e) => panic!("reading back failed: {}", e),
+    }
+}
 #[allow(dead_code)]
 fn check(r: ::std::result::Result<(), ::korvu::test::Error>, e: Expect) {
     match (e, r) {
@@ -367,10 +403,19 @@ fn owner(ranges: &[(usize, usize)], line: Option<usize>) -> Option<usize> {
 fn verdict_of(job: &Job, diags: &[Diag], clean_pass: bool, known: &Known) -> (Verdict, Vec<Diag>) {
     let errors: Vec<&Diag> = diags.iter().filter(|d| d.level == "error").collect();
     let refused = job.refused_any();
-    let panics: Vec<Diag> = errors.iter().filter(|d| d.message.contains("panicked")).map(|d| (*d).clone()).collect();
+    // A derive may refuse by panicking with a message of the reference (the compiler shows it
+    // as the panic's help); any other panic is a fault.
+    let panic_message = |d: &Diag| d.rendered.lines().find_map(|l| l.trim().strip_prefix("= help: message: ").map(|m| m.to_string()));
+    let panics: Vec<Diag> = errors
+        .iter()
+        .filter(|d| d.message.contains("panicked") && !(refused && panic_message(d).map_or(false, |m| lang::is_reference_message(&m))))
+        .map(|d| (*d).clone())
+        .collect();
     if !panics.is_empty() {
         return (Verdict::Panic, panics);
     }
+    let errors: Vec<&Diag> = errors.into_iter().filter(|d| !d.message.contains("panicked")).collect();
+    let refusal_panic = diags.iter().any(|d| d.message.contains("panicked"));
     let is_refusal = |d: &&&Diag| d.code.is_none() && lang::is_reference_message(&d.message);
     let refusal: Vec<Diag> = errors.iter().filter(is_refusal).map(|d| (*d).clone()).collect();
     let unknown: Vec<Diag> = errors.iter().filter(|d| d.code.is_none() && !lang::is_reference_message(&d.message)).map(|d| (*d).clone()).collect();
@@ -379,7 +424,7 @@ fn verdict_of(job: &Job, diags: &[Diag], clean_pass: bool, known: &Known) -> (Ve
         if !unknown.is_empty() {
             return (Verdict::UnknownMessage, unknown);
         }
-        if refusal.is_empty() || coded.iter().any(|d| matches!(d.code.as_deref(), Some("E0119") | Some("E0592"))) {
+        if (refusal.is_empty() && !refusal_panic) || coded.iter().any(|d| matches!(d.code.as_deref(), Some("E0119") | Some("E0592"))) {
             let ev = if coded.is_empty() { vec![] } else { coded };
             return (Verdict::UnexpectedAcceptance, ev);
         }

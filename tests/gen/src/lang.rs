@@ -347,12 +347,15 @@ pub struct Cont {
 pub struct Var {
     pub ser_name: String,
     pub ser_explicit: bool,
+    pub de_explicit: bool,
     pub de_names: BTreeSet<String>,
     pub rename_all: (Option<String>, Option<String>),
     pub ser_bound: Option<String>,
     pub de_bound: Option<String>,
     pub skip_ser: bool,
     pub skip_de: bool,
+    /// The aliases as written (without the deserialize name).
+    pub aliases_only: BTreeSet<String>,
     pub other: bool,
     pub ser_with: Option<String>,
     pub de_with: Option<String>,
@@ -724,8 +727,10 @@ fn read_variant(v: &Variant, errs: &mut Vec<String>) -> Var {
     let name = unraw(&v.name);
     let de_name = s.get("de_name");
     Var {
+        de_explicit: s.has("de_name"),
         ser_explicit: s.has("ser_name"),
         ser_name: s.get("ser_name").unwrap_or_else(|| name.clone()),
+        aliases_only: aliases.clone(),
         de_names: {
             let mut a = aliases;
             a.insert(de_name.unwrap_or(name));
@@ -947,6 +952,18 @@ pub fn read(unit: &Unit, def: &Def, derive: Derive) -> Reading {
                 if let (false, Some(r)) = (var.ser_explicit, &cont.rename_all.0) {
                     var.ser_name = rule_to_variant(r, &var.ser_name);
                 }
+                // The deserialize name is renamed by the other rule; the aliases stay.
+                if !var.de_explicit {
+                    let name = unraw(&v.name);
+                    let own = var.aliases_only.contains(&name);
+                    if !own {
+                        var.de_names.remove(&name);
+                    }
+                    var.de_names.insert(match &cont.rename_all.1 {
+                        Some(r) => rule_to_variant(r, &name),
+                        None => name,
+                    });
+                }
                 rename_fields(&mut list, &var.rename_all);
                 vars.push(var);
                 fields.push(list);
@@ -954,6 +971,9 @@ pub fn read(unit: &Unit, def: &Def, derive: Derive) -> Reading {
         }
     }
     check(def, &cont, &vars, &fields, derive, &mut errs);
+    if derive == Derive::Deserialize && cont.default == Dflt::Default && errs.is_empty() && def.generics.iter().any(|p| matches!(p, Param::Const(..))) {
+        errs.push("Korvu does not support const generics yet".into());
+    }
     if derive == Derive::Serialize {
         match cont.identifier {
             Ident::Field => errs.push("field identifiers cannot be serialized".into()),
@@ -1144,6 +1164,27 @@ pub fn field_use(def: &Def, r: &Reading, variant: Option<usize>, fi: usize) -> U
     Use { written, skip_if: written && f.skip_if.is_some(), ser_with: written && f.ser_with.is_some() }
 }
 
+/// Whether the Deserialize derive reads one field through what its attributes name (its
+/// `deserialize_with` function): only where that is plain; elsewhere the emitter allows the
+/// helper to stay unused.
+pub fn field_de_used(def: &Def, r: &Reading, variant: Option<usize>, fi: usize) -> bool {
+    if r.cont.from.is_some() || r.cont.try_from.is_some() || r.cont.transparent {
+        return false;
+    }
+    let (fields, list) = match (variant, &def.body) {
+        (None, Body::Struct(fs)) => (fs, &r.fields[0]),
+        (Some(vi), Body::Enum(vs)) => {
+            let var = &r.vars[vi];
+            if var.skip_de || var.de_with.is_some() {
+                return false;
+            }
+            (&vs[vi].fields, &r.fields[vi])
+        }
+        _ => return false,
+    };
+    !fields.is_newtype() && !list[fi].skip_de && !list[fi].flatten
+}
+
 /// The index of the transparent field of a struct the derive accepts as transparent.
 pub fn transparent_field(def: &Def, r: &Reading, derive: Derive) -> Option<usize> {
     if !r.cont.transparent {
@@ -1224,6 +1265,8 @@ pub const MESSAGES: &[&str] = &[
     "field identifiers cannot be serialized",
     "variant identifiers cannot be serialized",
     "Korvu does not support const generics yet",
+    "cannot deserialize a dynamically sized struct",
+    "cannot deserialize when there is a lifetime parameter called 'de",
     // What the syntax layer says of a value that does not parse (a where clause).
     "expected *",
     "unexpected end of input, expected *",

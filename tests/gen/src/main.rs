@@ -130,11 +130,16 @@ struct Stats {
     refused_defs: usize,
     accepted_defs: usize,
     values: usize,
+    round_trips: usize,
     ran_units: usize,
     known: BTreeMap<&'static str, usize>,
     /// One failing unit per known entry, to be cut down into its fixture.
     known_units: BTreeMap<&'static str, (Unit, Outcome)>,
     failures: Vec<(Unit, Outcome)>,
+}
+
+fn count_round_trips(text: &str) -> usize {
+    text.matches("crate::round_trip(").count() + text.matches("assert_eq!(crate::read_back").count()
 }
 
 fn count_values(text: &str) -> usize {
@@ -174,6 +179,7 @@ fn run(o: &Opts, tc: &Toolchain, known: &Known, cfg: &Cfg, label: &str) -> Stats
                     if out.ran {
                         st.ran_units += 1;
                         st.values += count_values(&j.text);
+                        st.round_trips += count_round_trips(&j.text);
                     }
                     if out.verdict != Verdict::Ok {
                         match known.fault(&u, &out) {
@@ -196,14 +202,15 @@ fn run(o: &Opts, tc: &Toolchain, known: &Known, cfg: &Cfg, label: &str) -> Stats
     });
     let st = stats.into_inner().unwrap();
     println!(
-        "{} units ({} definitions: {} accepted, {} refused as the language says) in {:.1?}; {} units ran, {} values serialized as predicted",
+        "{} units ({} definitions: {} accepted, {} refused as the language says) in {:.1?}; {} units ran, {} values serialized as predicted, {} read back equal",
         st.units,
         st.defs,
         st.accepted_defs,
         st.refused_defs,
         start.elapsed(),
         st.ran_units,
-        st.values
+        st.values,
+        st.round_trips
     );
     for (k, n) in &st.known {
         println!("known: {} unit(s) fail by `{}`", n, k);
