@@ -676,13 +676,14 @@ impl<'u> Emitter<'u> {
                 Some(p) => format!("{}{}", p, tyargs),
                 None => format!("{}{}", def.name, tyargs),
             };
-            if remote.is_some() && (ser || de) {
+            let reads_back = ser && de && r.cont.from.is_none() && r.cont.into.is_none();
+            if remote.is_some() && reads_back && !values.is_empty() {
                 // A remote derive's functions, made impls of wrappers the format can take.
                 let _ = writeln!(self.out, "        struct Sw{}<'x>(&'x {});", di, ty);
-                if ser {
+                {
                     let _ = writeln!(self.out, "        impl<'x> ::korvu::Serialize for Sw{}<'x> {{ fn serialize<S: ::korvu::Serializer>(&self, s: S) -> ::std::result::Result<S::Ok, S::Error> {{ {}::serialize(self.0, s) }} }}", di, def.name);
                 }
-                if de {
+                {
                     let _ = writeln!(self.out, "        #[derive(PartialEq, Debug)]\n        struct Dw{}({});", di, ty);
                     let _ = writeln!(self.out, "        impl ::korvu::Deserialize<'static> for Dw{} {{ fn deserialize<D: ::korvu::Deserializer<'static>>(d: D) -> ::std::result::Result<Self, D::Error> {{ {}::deserialize(d).map(Dw{}) }} }}", di, def.name, di);
                 }
@@ -696,14 +697,14 @@ impl<'u> Emitter<'u> {
                         if ser {
                             let _ = writeln!(self.out, "        crate::ser_fn(|s| {}::serialize(&{}, s), {});", def.name, var, expect.text());
                         }
-                        if ser && de {
+                        if reads_back {
                             if lossless {
                                 let _ = writeln!(self.out, "        assert_eq!(crate::read_back::<Dw{}, _>(&Sw{}(&{})).map(|w| w.0), Ok({}.clone()), \"read back\");", di, di, var, var);
                             } else {
                                 let _ = writeln!(self.out, "        let _ = crate::read_back::<Dw{}, _>(&Sw{}(&{}));", di, di, var);
                             }
                         }
-                        if !ser && !de {
+                        if !ser && !reads_back {
                             let _ = writeln!(self.out, "        let _ = &{};", var);
                         }
                     }
@@ -711,7 +712,8 @@ impl<'u> Emitter<'u> {
                         if ser && !union {
                             let _ = writeln!(self.out, "        crate::ser(&{}, {});", var, expect.text());
                         }
-                        let from = r.cont.from.is_some();
+                        // A value converted on one side reads nothing meaningful back.
+                        let from = r.cont.from.is_some() || r.cont.into.is_some();
                         if ser && de && !union && !from {
                             if lossless {
                                 let _ = writeln!(self.out, "        crate::round_trip(&{});", var);
@@ -752,7 +754,8 @@ fn round_trips(unit: &Unit, def: &Def, vi: usize, depth: usize) -> bool {
     if c.into.is_some() || c.from.is_some() || c.try_from.is_some() || rs.vars.iter().any(|v| v.other) {
         return false;
     }
-    if matches!(c.tag, Tag::Internal(_)) && !def.is_enum() && c.deny_unknown_fields {
+    // A struct's own tag is one more entry: refused as unknown, or taken by a flattened map.
+    if matches!(c.tag, Tag::Internal(_)) && !def.is_enum() && (c.deny_unknown_fields || rs.fields[0].iter().any(|f| f.flatten)) {
         return false;
     }
     let same = |p: &Option<String>| p.as_deref().map_or(true, |p| p.contains("same"));
@@ -803,7 +806,9 @@ fn round_trips(unit: &Unit, def: &Def, vi: usize, depth: usize) -> bool {
         let phantom = matches!(f.ty, Ty::Phantom(..));
         let not_written = a.skip_ser || a.skip_if.as_deref().map_or(false, |p| p.contains("skip_always"));
         let skipped = not_written && b.skip_de;
-        if (not_written || b.skip_de) && !(skipped && phantom) {
+        // Only a named field may be left out on both sides: in a tuple the positions move, and
+        // a newtype variant's skipped field changes what its representation writes.
+        if (not_written || b.skip_de) && !(skipped && phantom && fields.is_named()) {
             return false;
         }
         if !same(&a.ser_with) || !same(&b.de_with) {

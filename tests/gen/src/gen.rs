@@ -352,7 +352,12 @@ impl<'c> Gen<'c> {
                     args.push(format!("'{}", l))
                 }
                 Param::Type(name, _, _) => {
-                    let bounds = aux.bounds_of(name);
+                    // An earlier struct with a container default needs `Default` of its
+                    // arguments, which no inferred bound gives: such uses are concrete.
+                    let mut bounds = aux.bounds_of(name);
+                    if needs_default_args(unit, aux) {
+                        bounds.push("<never>".into());
+                    }
                     let fits: Vec<&(String, Vec<String>)> = s
                         .types
                         .iter()
@@ -419,7 +424,7 @@ impl<'c> Gen<'c> {
                 };
                 def.body = Body::Struct(fields);
                 if transparent {
-                    self.make_transparent(&mut def, &mut citems);
+                    self.make_transparent(unit, &mut def, &mut citems);
                 }
                 if remote {
                     let is_self = self.rng.chance(15);
@@ -576,6 +581,9 @@ impl<'c> Gen<'c> {
                 let mut fs = self.fields(unit, scope, false, 1, Level::Variant);
                 if internal && self.rng.chance(85) {
                     fs[0].ty = self.struct_like(unit, scope);
+                    // The attributes fit the new type.
+                    let items = self.field_items(unit, scope, &fs[0], false, Level::Variant);
+                    fs[0].attrs = self.group(items);
                 }
                 Fields::Tuple(fs)
             }
@@ -603,10 +611,11 @@ impl<'c> Gen<'c> {
         }
         let assoc = v.fields.list().iter().any(|f| { let mut a = false; f.ty.walk(&mut |t| a |= matches!(t, Ty::Assoc(_))); a });
         if !assoc && self.rng.chance(8) {
-            let selfish = v.fields.list().iter().any(|f| f.ty.mentions_self());
+            // The reading side of `with_same` reads a tuple of the fields: at most four.
+            let selfish = v.fields.list().iter().any(|f| f.ty.mentions_self()) || (self.cfg.de() && v.fields.list().len() > 4);
             let kinds: &[&str] = if selfish { &["ser_unit", "ser_fail"] } else { &["ser_same", "ser_unit", "ser_fail"] };
             let kind = *self.rng.pick(kinds);
-            let unit_ok = v.fields.list().iter().all(|f| has_default(unit, &f.ty) && !matches!(f.ty, Ty::Param(_)));
+            let unit_ok = v.fields.list().iter().all(|f| has_default(unit, &f.ty) && !mentions_param(&f.ty));
             if self.rng.chance(30) && (kind != "ser_unit" || !self.cfg.de() || unit_ok) {
                 let m = self.helper_path(&kind.replace("ser_", "with_"));
                 items.push(self.name_value("with", &m));
@@ -616,8 +625,8 @@ impl<'c> Gen<'c> {
             }
         }
         if self.cfg.de() && !assoc && !items.iter().any(|i| i.key() == Some("with")) && self.rng.chance(6) {
-            let selfish = v.fields.list().iter().any(|f| f.ty.mentions_self());
-            let all_default = v.fields.list().iter().all(|f| has_default(unit, &f.ty) && !matches!(f.ty, Ty::Param(_)));
+            let selfish = v.fields.list().iter().any(|f| f.ty.mentions_self()) || v.fields.list().len() > 4;
+            let all_default = v.fields.list().iter().all(|f| has_default(unit, &f.ty) && !mentions_param(&f.ty));
             let kinds: &[&str] = match (selfish, all_default) {
                 (true, _) => &["de_fail"],
                 (false, true) => &["de_same", "de_unit", "de_fail"],
@@ -803,7 +812,10 @@ impl<'c> Gen<'c> {
             if self.rng.chance(50) {
                 items.push(Item::Word("borrow".into()));
             } else {
-                let chosen: Vec<String> = lts.iter().filter(|_| self.rng.chance(70)).map(|l| format!("'{}", l)).collect();
+                // Reading a field borrows every lifetime of its strings: a subset only where
+                // nothing is read.
+                let de = self.cfg.de();
+                let chosen: Vec<String> = lts.iter().filter(|_| de || self.rng.chance(70)).map(|l| format!("'{}", l)).collect();
                 let v = if chosen.is_empty() { format!("'{}", lts.iter().next().unwrap()) } else { chosen.join(" + ") };
                 items.push(self.name_value("borrow", &v));
             }
@@ -830,7 +842,7 @@ impl<'c> Gen<'c> {
         items
     }
 
-    fn make_transparent(&mut self, def: &mut Def, citems: &mut Vec<Item>) {
+    fn make_transparent(&mut self, unit: &Unit, def: &mut Def, citems: &mut Vec<Item>) {
         citems.push(Item::Word("transparent".into()));
         // Mostly one field that is not skipped; the rest PhantomData or skipped.
         if let Body::Struct(fs) = &mut def.body {
@@ -838,6 +850,10 @@ impl<'c> Gen<'c> {
                 if list.len() > 1 && self.rng.chance(80) {
                     for f in list.iter_mut().skip(1) {
                         if !matches!(f.ty, Ty::Phantom(..)) {
+                            // A field skipped when deserializing takes its type's default.
+                            if self.cfg.de() && !has_default(unit, &f.ty) {
+                                f.ty = Ty::Prim("u8");
+                            }
                             f.attrs.push(Attr::Korvu(vec![Item::Word("skip".into())]));
                         }
                     }
@@ -870,7 +886,9 @@ impl<'c> Gen<'c> {
                 citems.push(self.name_value("default", &p));
             }
         }
-        if self.rng.chance(5) {
+        // `into` clones the value: a field of an associated type would need its own bound.
+        let assoc = def.all_fields().iter().any(|f| { let mut a = false; f.ty.walk(&mut |t| a |= matches!(t, Ty::Assoc(_))); a });
+        if !assoc && self.rng.chance(5) {
             let t = format!("Via{}", self.next_id());
             citems.push(self.name_value("into", &t));
         }
@@ -926,7 +944,11 @@ impl<'c> Gen<'c> {
                 }
                 Body::Enum(vs) if !vs.is_empty() => {
                     let v = vs.last_mut().unwrap();
-                    match &mut v.fields {
+                    // A variant read or written by a function of its own keeps its fields.
+                    let own = v.attrs.iter().any(|a| matches!(a, Attr::Korvu(items) if items.iter().any(|i| matches!(i.key(), Some("with" | "serialize_with" | "deserialize_with")))));
+                    let mut unit_fields = Fields::Unit;
+                    let fields = if own { &mut unit_fields } else { &mut v.fields };
+                    match fields {
                         Fields::Named(fs) => fs.push(field(Some(format!("_p{}", p.name().to_lowercase())))),
                         Fields::Tuple(fs) if fs.len() != 1 => fs.push(field(None)),
                         _ => {
@@ -1284,6 +1306,19 @@ pub fn serialized_params(unit: &Unit, ty: &Ty, tparams: &[String]) -> BTreeSet<S
     out
 }
 
+/// Whether reading the earlier definition needs `Default` of its type arguments: a container
+/// default, or a field of a parameter's type that takes its default.
+fn needs_default_args(unit: &Unit, aux: &Def) -> bool {
+    let r = lang::read(unit, aux, Derive::Deserialize);
+    r.cont.default != lang::Dflt::None || aux.all_fields().iter().zip(r.fields.iter().flatten()).any(|(f, a)| a.default == lang::Dflt::Default && mentions_param(&f.ty))
+}
+
+pub fn mentions_param(ty: &Ty) -> bool {
+    let mut p = false;
+    ty.walk(&mut |t| p |= matches!(t, Ty::Param(_) | Ty::Assoc(_)) || matches!(t, Ty::Array(_, n) if n.parse::<usize>().is_err()));
+    p
+}
+
 /// Whether the type has a `Default` (a type parameter gets the inferred bound).
 pub fn has_default(unit: &Unit, ty: &Ty) -> bool {
     match ty {
@@ -1292,9 +1327,10 @@ pub fn has_default(unit: &Unit, ty: &Ty) -> bool {
         Ty::Box(t) => has_default(unit, t),
         Ty::Tuple(ts) => ts.iter().all(|t| has_default(unit, t)),
         Ty::Array(t, n) => n.parse::<usize>().map_or(false, |n| n <= 32) && has_default(unit, t),
+        // An earlier struct derives `Default` where it has a container default (see the emitter).
         Ty::Named(i, _) => {
             let d = &unit.defs[*i];
-            lang::read(unit, d, Derive::Deserialize).cont.default == lang::Dflt::Default
+            matches!(d.body, Body::Struct(Fields::Named(_))) && lang::read(unit, d, Derive::Deserialize).cont.default != lang::Dflt::None
         }
         Ty::Assoc(_) | Ty::SelfTy | Ty::Ref(..) => false,
     }

@@ -90,6 +90,41 @@ pub const ENTRIES: &[Entry] = &[
         warning: false,
     },
     Entry {
+        name: "de-generic-unit-struct",
+        what: "Deserialize of a unit struct with generic parameters (`struct S<const N: usize>;`): the generated code names the type without its arguments (E0107, or E0308 with a default argument)",
+        applies: |u| u.defs.iter().any(|d| matches!(d.body, Body::Struct(Fields::Unit)) && !d.generics.is_empty()),
+        explains: |v, d| *v == Verdict::CompileError && matches!(d.code.as_deref(), Some("E0107") | Some("E0308")),
+        warning: false,
+    },
+    Entry {
+        name: "de-newtype-skipped-field",
+        what: "Deserialize of a newtype struct reads its one field even when it is `skip_deserializing`, while bound inference and the borrowed lifetimes leave such a field out (E0277, or `'de` must outlive a borrowed lifetime)",
+        applies: |u| {
+            u.defs.iter().any(|d| {
+                let r = lang::read(u, d, Derive::Deserialize);
+                matches!(&d.body, Body::Struct(fs) if fs.is_newtype()) && r.fields[0][0].skip_de && r.fields[0][0].de_with.is_none()
+            })
+        },
+        explains: |v, d| {
+            (*v == Verdict::CompileError && d.code.as_deref() == Some("E0277")) || (*v == Verdict::UnknownMessage && d.message == "lifetime may not live long enough")
+        },
+        warning: false,
+    },
+    Entry {
+        name: "de-remote-generics",
+        what: "Deserialize of a generic remote definition: the remote type is written without the generic arguments that the Serialize side appends (E0107 `missing generics`; with `remote = \"Self\"` and a getter, E0277 `From`)",
+        applies: |u| any_def(u, &|_, d, r| r.cont.remote.is_some() && !d.generics.is_empty()),
+        explains: |v, d| *v == Verdict::CompileError && matches!(d.code.as_deref(), Some("E0107") | Some("E0277")),
+        warning: false,
+    },
+    Entry {
+        name: "de-transparent-container-default",
+        what: "Deserialize of a transparent struct with a container `default`: the fields other than the transparent one take the default's members in the wrong places (E0308)",
+        applies: |u| any_def(u, &|_, _, r| r.cont.transparent && r.cont.default != lang::Dflt::None),
+        explains: |v, d| *v == Verdict::CompileError && d.code.as_deref() == Some("E0308"),
+        warning: false,
+    },
+    Entry {
         name: "macro-fragments",
         what: "definitions written by macro_rules!: attributes, visibilities, literals and lifetimes passed as fragments arrive in invisible groups that the derive does not look through",
         applies: |u| u.defs.iter().any(|d| d.holes.iter().any(|k| matches!(*k, "meta" | "vis" | "literal" | "lifetime"))),
