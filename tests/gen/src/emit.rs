@@ -676,7 +676,9 @@ impl<'u> Emitter<'u> {
                 Some(p) => format!("{}{}", p, tyargs),
                 None => format!("{}{}", def.name, tyargs),
             };
-            let reads_back = ser && de && r.cont.from.is_none() && r.cont.into.is_none();
+            // A remote derive's functions are read back in any case, or they go unused; a
+            // local type with a conversion is not (what it writes is the other type).
+            let reads_back = ser && de && r.cont.from.is_none() && (remote.is_some() || r.cont.into.is_none());
             if remote.is_some() && reads_back && !values.is_empty() {
                 // A remote derive's functions, made impls of wrappers the format can take.
                 let _ = writeln!(self.out, "        struct Sw{}<'x>(&'x {});", di, ty);

@@ -140,8 +140,12 @@ impl<'c> Gen<'c> {
         }
         for (i, d) in unit.defs.iter().enumerate() {
             let r = lang::read(unit, d, Derive::Serialize);
+            // A type converted on either side reads back as something else.
             let usable = r.errors.is_empty()
                 && r.cont.remote.is_none()
+                && r.cont.into.is_none()
+                && r.cont.from.is_none()
+                && r.cont.try_from.is_none()
                 && !matches!(&d.body, Body::Enum(vs) if vs.is_empty())
                 && d.holes.is_empty()
                 && !matches!(d.body, Body::Union(_))
@@ -860,7 +864,11 @@ impl<'c> Gen<'c> {
                 }
                 for f in list.iter_mut() {
                     // The derive reads the one field in place: no flatten on it.
-                    f.attrs.retain(|a| !matches!(a, Attr::Korvu(items) if items.iter().any(|i| i.key() == Some("flatten"))));
+                    for a in f.attrs.iter_mut() {
+                        if let Attr::Korvu(items) = a {
+                            items.retain(|i| i.key() != Some("flatten"));
+                        }
+                    }
                 }
             }
         }
