@@ -679,13 +679,13 @@ impl<'u> Emitter<'u> {
             // A remote derive's functions are read back in any case, or they go unused; a
             // local type with a conversion is not (what it writes is the other type).
             let reads_back = ser && de && r.cont.from.is_none() && (remote.is_some() || r.cont.into.is_none());
-            if remote.is_some() && reads_back && !values.is_empty() {
+            if remote.is_some() && (reads_back || de) && !values.is_empty() {
                 // A remote derive's functions, made impls of wrappers the format can take.
-                let _ = writeln!(self.out, "        struct Sw{}<'x>(&'x {});", di, ty);
-                {
+                if reads_back {
+                    let _ = writeln!(self.out, "        struct Sw{}<'x>(&'x {});", di, ty);
                     let _ = writeln!(self.out, "        impl<'x> ::korvu::Serialize for Sw{}<'x> {{ fn serialize<S: ::korvu::Serializer>(&self, s: S) -> ::std::result::Result<S::Ok, S::Error> {{ {}::serialize(self.0, s) }} }}", di, def.name);
                 }
-                {
+                if de && r.cont.from.is_none() {
                     let _ = writeln!(self.out, "        #[derive(PartialEq, Debug)]\n        struct Dw{}({});", di, ty);
                     let _ = writeln!(self.out, "        impl ::korvu::Deserialize<'static> for Dw{} {{ fn deserialize<D: ::korvu::Deserializer<'static>>(d: D) -> ::std::result::Result<Self, D::Error> {{ {}::deserialize(d).map(Dw{}) }} }}", di, def.name, di);
                 }
@@ -706,6 +706,10 @@ impl<'u> Emitter<'u> {
                                 let _ = writeln!(self.out, "        let _ = crate::read_back::<Dw{}, _>(&Sw{}(&{}));", di, di, var);
                             }
                         }
+                        if de && !reads_back && r.cont.from.is_none() {
+                            // Read from a name: a remote identifier enum reads nothing else.
+                            let _ = writeln!(self.out, "        let _ = crate::read_back::<Dw{}, _>(&\"A\");", di);
+                        }
                         if !ser && !reads_back {
                             let _ = writeln!(self.out, "        let _ = &{};", var);
                         }
@@ -722,7 +726,7 @@ impl<'u> Emitter<'u> {
                             } else {
                                 let _ = writeln!(self.out, "        let _ = crate::read_back::<{}, _>(&{});", ty, var);
                             }
-                        } else if de && !union {
+                        } else if de && !union && r.cont.identifier != lang::Ident::No {
                             // Read from a name: an identifier enum reads nothing else.
                             let _ = writeln!(self.out, "        let _ = crate::read_back::<{}, _>(&\"A\");", ty);
                         }
@@ -784,9 +788,13 @@ fn round_trips(unit: &Unit, def: &Def, vi: usize, depth: usize) -> bool {
             if c.tag == Tag::Untagged && (0..vi).any(|j| !rd.vars[j].skip_de) {
                 return false;
             }
-            if let (Tag::Internal(_), true) = (&c.tag, vs[vi].fields.is_newtype()) {
+            if let (Tag::Internal(tag), true) = (&c.tag, vs[vi].fields.is_newtype()) {
+                // The tag is one more entry beside the content's own fields.
                 let ok = match &vs[vi].fields.list()[0].ty {
-                    Ty::Named(i, _) => crate::gen::serializes_as_struct(unit, *i),
+                    Ty::Named(i, _) => {
+                        crate::gen::serializes_as_struct(unit, *i)
+                            && !lang::read(unit, &unit.defs[*i], Derive::Serialize).fields[0].iter().any(|f| &f.ser_name == tag)
+                    }
                     Ty::Map(k, _) => **k == Ty::Prim("String"),
                     _ => false,
                 };

@@ -475,7 +475,8 @@ impl<'c> Gen<'c> {
                     };
                     vs.push(self.variant(unit, &scope, vname, &tag));
                 }
-                let remote = self.rng.chance(6) && !scope.allow_self;
+                // A remote enum without variants would leave its functions unused.
+                let remote = self.rng.chance(6) && !scope.allow_self && !vs.is_empty();
                 if vs.iter().all(|v| matches!(v.fields, Fields::Unit)) && self.rng.chance(20) {
                     for (i, v) in vs.iter_mut().enumerate() {
                         v.discriminant = Some(i as i64 * 2 + 1);

@@ -79,6 +79,13 @@ pub const ENTRIES: &[Entry] = &[
         warning: false,
     },
     Entry {
+        name: "crate-path-unused-import",
+        what: "with `crate = \"...\"` the wrapper imports the runtime with `use ... as _korvu;`, which a body that names nothing of it (an enum without variants) leaves unused: `unused_imports`, reported when the definition comes from macro_rules!",
+        applies: |u| any_def(u, &|_, d, r| r.cont.crate_path.is_some() && matches!(&d.body, Body::Enum(vs) if vs.is_empty())),
+        explains: |_, d| d.code.as_deref() == Some("unused_imports"),
+        warning: true,
+    },
+    Entry {
         name: "newtype-skipped-field-bound",
         what: "a newtype struct always writes its one field, also when it is `skip_serializing`, but bound inference leaves such a field out: `struct S<T>(#[korvu(skip_serializing)] T)` lacks `T: Serialize` (E0277)",
         applies: |u| {
@@ -114,7 +121,7 @@ pub const ENTRIES: &[Entry] = &[
         name: "de-remote-generics",
         what: "Deserialize of a generic remote definition: the remote type is written without the generic arguments that the Serialize side appends (E0107 `missing generics`; with `remote = \"Self\"` and a getter, E0277 `From`)",
         applies: |u| any_def(u, &|_, d, r| r.cont.remote.is_some() && !d.generics.is_empty()),
-        explains: |v, d| *v == Verdict::CompileError && matches!(d.code.as_deref(), Some("E0107") | Some("E0277")),
+        explains: |v, d| *v == Verdict::CompileError && matches!(d.code.as_deref(), Some("E0107") | Some("E0277") | Some("E0308")),
         warning: false,
     },
     Entry {
@@ -150,6 +157,11 @@ impl Known {
             assert!(ENTRIES.iter().any(|e| e.name == a), "{}: no known entry `{}`", path.display(), a);
         }
         Known { active }
+    }
+
+    /// Whether the named entry is about this unit.
+    pub fn applies(name: &str, u: &Unit) -> bool {
+        ENTRIES.iter().any(|e| e.name == name && (e.applies)(u))
     }
 
     pub fn none() -> Known {

@@ -9,7 +9,8 @@
 //!
 //! ```text
 //! korvu-gen run [--seed S|random] [--count N] [--time SECS] [--batch B] [--jobs J]
-//!               [--derives ser|both] [--macros] [--reduce] [--save DIR]
+//!               [--derives ser|both] [--no-macros] [--reduce] [--save DIR]
+//!                                  (both derives by default; ser is the Serialize side alone)
 //! korvu-gen ci                     fixed seed, bounded count, fixtures; exit 1 on a new fault
 //! korvu-gen fixtures [DIR]         judge the fixtures against their recorded state
 //! korvu-gen show SEED [--derives ser|both]   print the unit of one seed
@@ -72,7 +73,7 @@ fn opts(args: &[String]) -> Opts {
         time: None,
         batch: 40,
         jobs: 4,
-        derives: vec![Derive::Serialize],
+        derives: vec![Derive::Serialize, Derive::Deserialize],
         macros: true,
         reduce: false,
         save: None,
@@ -240,13 +241,15 @@ fn reduce_and_save(o: &Opts, tc: &Toolchain, st: &Stats, dir: &Path, label: &str
     let new: Vec<(String, &(Unit, Outcome))> = st.failures.iter().map(|v| ("open new".to_string(), v)).collect();
     for (status, (u, out)) in known.into_iter().chain(new) {
         let sig = out.signature();
-        if seen.contains_key(&sig) {
+        if seen.contains_key(&(status.clone(), sig.clone())) {
             continue;
         }
-        seen.insert(sig.clone(), ());
+        seen.insert((status.clone(), sig.clone()), ());
         let run = out.verdict == Verdict::Run;
         let none = Known::none();
-        let small = reduce::reduce(tc, u, &o.derives, &sig, run, &none, &work_dir(label).join("reduce"));
+        let entry = status.strip_prefix("open ").unwrap_or("").to_string();
+        let keep = |c: &Unit| entry == "new" || Known::applies(&entry, c);
+        let small = reduce::reduce(tc, u, &o.derives, &sig, run, &none, &keep, &work_dir(label).join("reduce"));
         let name = format!("f{:016x}", u.seed);
         let job = reduce::job_of(&small, &name, &o.derives);
         let path = fixture::write(dir, &name, u.seed, &o.derives, &status, &sig, &job);
@@ -298,7 +301,7 @@ fn main() {
     let mut o = opts(&args[1.min(args.len())..]);
     if cmd == "ci" && !o.count_given && o.time.is_none() {
         // What CI affords: about a minute of compiling on a loaded machine.
-        o.count = 2000;
+        o.count = 1500;
     }
     let known = Known::load(&gen_dir().join("known.txt"));
     match cmd.as_str() {

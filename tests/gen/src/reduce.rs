@@ -281,12 +281,15 @@ pub fn candidates(u: &Unit) -> Vec<Unit> {
 }
 
 /// The unit cut down as far as its failure (`signature`) stays.
-pub fn reduce(tc: &Toolchain, unit: &Unit, derives: &[Derive], signature: &str, run: bool, known: &Known, dir: &Path) -> Unit {
+/// `keep` is what every step must keep true (for a known fault: that its entry still applies, so
+/// the cut does not drift into another failure with the same signature).
+#[allow(clippy::too_many_arguments)]
+pub fn reduce(tc: &Toolchain, unit: &Unit, derives: &[Derive], signature: &str, run: bool, known: &Known, keep: &dyn Fn(&Unit) -> bool, dir: &Path) -> Unit {
     let mut cur = unit.clone();
     let mut round = 0;
     loop {
         round += 1;
-        let cands = candidates(&cur);
+        let cands: Vec<Unit> = candidates(&cur).into_iter().filter(|c| keep(c)).collect();
         if cands.is_empty() || round > 400 {
             return cur;
         }
