@@ -641,8 +641,14 @@ impl<'c> Gen<'c> {
             let p = self.helper_path(kind);
             items.push(self.name_value("deserialize_with", &p));
         }
-        if v.fields.is_newtype() && !lang::lifetimes_of(&v.fields.list()[0].ty).is_empty() && self.rng.chance(20) {
-            items.push(Item::Word("borrow".into()));
+        let lts = lang::lifetimes_of(&v.fields.list().first().map(|f| f.ty.clone()).unwrap_or(Ty::Prim("u8")));
+        if v.fields.is_newtype() && !lts.is_empty() && self.rng.chance(20) {
+            if self.rng.chance(50) {
+                items.push(Item::Word("borrow".into()));
+            } else {
+                let all: Vec<String> = lts.iter().map(|l| format!("'{}", l)).collect();
+                items.push(self.name_value("borrow", &all.join(" + ")));
+            }
         }
         if !items.is_empty() {
             v.attrs = self.group(items);
@@ -735,12 +741,29 @@ impl<'c> Gen<'c> {
             } else {
                 None
             };
-            let ty = self.ty(unit, scope, 2);
+            // Now and then a type the stand-in writes or reads on one side only: that side goes
+            // through a function of the user's.
+            let foreign: Vec<(&str, Ty)> = [
+                ("vec", Ty::Vec(Box::new(Ty::Prim("u8")))),
+                ("cow_str", Ty::Cow(self.lifetime(scope), CowOf::Str)),
+                ("slice", Ty::RefBytes(self.lifetime(scope))),
+            ]
+            .into_iter()
+            .filter(|(k, _)| !self.cfg.has(k) && (self.cfg.has(&format!("{}:de", k)) || !self.cfg.de()))
+            .collect();
+            let foreign_ty = if !foreign.is_empty() && !scope.copy_only && self.rng.chance(4) { Some(self.rng.pick(&foreign).1.clone()) } else { None };
+            let ty = foreign_ty.clone().unwrap_or_else(|| self.ty(unit, scope, 2));
             let mut f = Field { name, ty, attrs: Vec::new(), vis: if self.rng.chance(20) { Vis::Pub } else { Vis::Private } };
             if matches!(level, Level::Variant) {
                 f.vis = Vis::Private;
             }
-            let items = self.field_items(unit, scope, &f, named, level);
+            let mut items = self.field_items(unit, scope, &f, named, level);
+            if foreign_ty.is_some() {
+                items.retain(|i| !matches!(i.key(), Some("with" | "serialize_with" | "flatten")));
+                let kind = *self.rng.pick(&["ser_unit", "ser_fail"]);
+                let p = self.helper_path(kind);
+                items.push(self.name_value("serialize_with", &p));
+            }
             f.attrs = self.group(items);
             if self.rng.chance(4) {
                 f.attrs.push(Attr::Doc(" A field.".into()));
@@ -1078,6 +1101,37 @@ impl<'c> Gen<'c> {
             }
             Body::Enum(vs) => {
                 for v in vs.iter_mut() {
+                    // Now and then the variant states the bounds of all its fields itself, in
+                    // place of what would be inferred from them.
+                    let mut params = BTreeSet::new();
+                    let mut assoc = BTreeSet::new();
+                    for f in v.fields.list() {
+                        params.extend(serialized_params(unit, &f.ty, &tparams));
+                        f.ty.walk(&mut |t| {
+                            if let Ty::Assoc(p) = t {
+                                assoc.insert(p.clone());
+                            }
+                        });
+                    }
+                    if !params.is_empty() && self.rng.chance(8) {
+                        let mut p: Vec<String> = params.iter().map(|t| format!("{}: ::korvu::Serialize", t)).collect();
+                        let mut q: Vec<String> = params.iter().map(|t| format!("{}: ::korvu::Deserialize<{}>", t, de_lt)).collect();
+                        for a in &assoc {
+                            p.push(format!("{}::A: ::korvu::Serialize", a));
+                            q.push(format!("{}::A: ::korvu::Deserialize<{}>", a, de_lt));
+                        }
+                        let item = if !de && self.rng.chance(60) {
+                            self.name_value("bound", &p.join(", "))
+                        } else {
+                            let mut list = vec![self.name_value("serialize", &p.join(", "))];
+                            if de {
+                                list.push(self.name_value("deserialize", &q.join(", ")));
+                            }
+                            Item::List("bound".into(), list)
+                        };
+                        v.attrs.push(Attr::Korvu(vec![item]));
+                        continue;
+                    }
                     let ser = same(&v.attrs, &["serialize_with", "with"]);
                     let de = same(&v.attrs, &["deserialize_with", "with"]);
                     if let Some(list) = v.fields.list_mut() {
@@ -1131,7 +1185,7 @@ impl<'c> Gen<'c> {
                 citems.push(dup);
             }
             1 => citems.push(Item::Word("unknown_keyword".into())),
-            2 => citems.push(Item::NameValue("rename".into(), Lit::Int(1))),
+            2 => citems.push(Item::NameValue(self.rng.pick(&["rename", "tag"]).to_string(), if self.rng.chance(50) { Lit::Int(1) } else { Lit::Bool(true) })),
             3 => citems.push(Item::Word("rename".into())),
             4 => {
                 let p = self.rng.pick(BAD_PATHS).to_string();

@@ -106,18 +106,19 @@ pub fn capabilities(tc: &Toolchain, derives: &[Derive]) -> BTreeSet<String> {
         ("unit", "()"),
         ("map", "::std::collections::BTreeMap<String, u8>"),
     ];
+    // One probe line per type and trait: `vec:ser` when `Vec<u8>` is `Serialize`, `vec` when it
+    // has every derived trait.
     let mut text = String::from("#![allow(dead_code)]\n");
     let mut lines = Vec::new();
-    for (i, (_, ty)) in probes.iter().enumerate() {
-        let mut bounds = Vec::new();
+    for (i, (key, ty)) in probes.iter().enumerate() {
         for d in derives {
-            bounds.push(match d {
-                Derive::Serialize => "::korvu::Serialize".to_string(),
-                Derive::Deserialize => "::korvu::Deserialize<'static>".to_string(),
-            });
+            let (tag, bound) = match d {
+                Derive::Serialize => ("ser", "::korvu::Serialize".to_string()),
+                Derive::Deserialize => ("de", "::korvu::Deserialize<'static>".to_string()),
+            };
+            lines.push((format!("{}:{}", key, tag), *key, text.lines().count() + 1));
+            text += &format!("fn p{}_{}() {{ fn f<T: {}>() {{}} f::<{}>(); }}\n", i, tag, bound, ty);
         }
-        lines.push(text.lines().count() + 1);
-        text += &format!("fn p{}() {{ fn f<T: {}>() {{}} f::<{}>(); }}\n", i, bounds.join(" + "), ty);
     }
     let dir = tc.work.join("caps");
     fs::create_dir_all(&dir).unwrap();
@@ -134,12 +135,13 @@ pub fn capabilities(tc: &Toolchain, derives: &[Derive]) -> BTreeSet<String> {
         .filter(|d| d.level == "error")
         .filter_map(|d| d.line)
         .collect();
-    probes
-        .iter()
-        .zip(lines)
-        .filter(|(_, l)| !bad.contains(l))
-        .map(|((k, _), _)| k.to_string())
-        .collect()
+    let mut caps: BTreeSet<String> = lines.iter().filter(|(_, _, l)| !bad.contains(l)).map(|(k, _, _)| k.clone()).collect();
+    for (_, key, _) in &lines {
+        if lines.iter().filter(|(_, k, _)| k == key).all(|(_, _, l)| !bad.contains(l)) {
+            caps.insert(key.to_string());
+        }
+    }
+    caps
 }
 
 #[derive(Clone, Debug)]
@@ -274,20 +276,6 @@ impl Verdict {
             Verdict::Warning => "warning",
             Verdict::Run => "run",
         }
-    }
-    pub fn from_name(s: &str) -> Option<Verdict> {
-        [
-            Verdict::Ok,
-            Verdict::UnexpectedRefusal,
-            Verdict::UnexpectedAcceptance,
-            Verdict::UnknownMessage,
-            Verdict::Panic,
-            Verdict::CompileError,
-            Verdict::Warning,
-            Verdict::Run,
-        ]
-        .into_iter()
-        .find(|v| v.name() == s)
     }
 }
 

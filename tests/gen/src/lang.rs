@@ -324,6 +324,8 @@ pub fn is_packed(attrs: &[Attr]) -> bool {
     })
 }
 
+// Every value the derive reads is kept, also those the generator does not consult yet.
+#[allow(dead_code)]
 #[derive(Clone, Debug)]
 pub struct Cont {
     pub ser_name: String,
@@ -343,6 +345,8 @@ pub struct Cont {
     pub packed: bool,
 }
 
+// Every value the derive reads is kept, also those the generator does not consult yet.
+#[allow(dead_code)]
 #[derive(Clone, Debug)]
 pub struct Var {
     pub ser_name: String,
@@ -362,6 +366,8 @@ pub struct Var {
     pub borrow: Option<Item>,
 }
 
+// Every value the derive reads is kept, also those the generator does not consult yet.
+#[allow(dead_code)]
 #[derive(Clone, Debug)]
 pub struct Fld {
     pub ser_name: String,

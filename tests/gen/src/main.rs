@@ -214,7 +214,8 @@ fn run(o: &Opts, tc: &Toolchain, known: &Known, cfg: &Cfg, label: &str) -> Stats
         st.round_trips
     );
     for (k, n) in &st.known {
-        println!("known: {} unit(s) fail by `{}`", n, k);
+        let what = known::ENTRIES.iter().find(|e| e.name == *k).map_or("", |e| e.what);
+        println!("known: {} unit(s) fail by `{}`: {}", n, k, what);
     }
     let mut report = String::new();
     for (u, out) in &st.failures {
@@ -222,6 +223,9 @@ fn run(o: &Opts, tc: &Toolchain, known: &Known, cfg: &Cfg, label: &str) -> Stats
         for d in &out.evidence {
             report += &d.rendered;
             report += "\n";
+        }
+        if out.diags.len() > out.evidence.len() {
+            report += &format!("({} diagnostics in all)\n", out.diags.len());
         }
         report += &reduce::job_of(u, "unit", &o.derives).text;
     }
@@ -289,7 +293,7 @@ fn check_fixtures(tc: &Toolchain, dir: &Path) -> bool {
                     eprintln!("{}", d.rendered);
                 }
             }
-            println!("fixture {} (seed {}): {}", f.name, f.seed, what);
+            println!("fixture {} (seed {}, {}): {}", f.name, f.seed, f.path.display(), what);
         }
     }
     ok
