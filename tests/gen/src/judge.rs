@@ -12,9 +12,15 @@
 //!   each definition and serializes it, expecting what the language says (success, an error, or
 //!   either).
 //! - A unit whose definitions the language refuses must get only compile errors with messages of
-//!   the attribute reference (code-less errors, the form `compile_error!` takes), and for each
-//!   refused definition a hand-written impl beside it proves that the derive emitted no impl of
-//!   its own: it would conflict with it (E0119, or E0592 for a remote derive's function).
+//!   the attribute reference (code-less errors, the form `compile_error!` takes, or a derive
+//!   panic whose message is one of them), and for each refused derive a hand-written impl of the
+//!   trait and an inherent function of the same name beside the definition prove that the derive
+//!   emitted nothing of its own: it would conflict with them (E0119, E0592).
+//! - Where both derives accept a definition and the language says every value survives (no
+//!   skipped part, no conversion, names written are names read, no untagged value an earlier
+//!   variant would take, ...), the test reads each value back from the stand-in's tree and
+//!   compares it with `PartialEq`; elsewhere it still reads back, unchecked, so that the
+//!   generated reading code runs.
 
 use std::collections::BTreeSet;
 use std::env;
@@ -42,11 +48,13 @@ pub fn repo_root() -> PathBuf {
 }
 
 impl Toolchain {
-    /// Builds the derive and the stand-in with a cargo of their own, into a target directory of
-    /// their own, so that a run never waits on the lock of the build that started it.
+    /// Builds the derive and the stand-in with a cargo of their own, into a target directory
+    /// apart from the workspace's, so that a run never waits on the lock of the build that
+    /// started it. It is the one the compile-fail harness (tests/e2e/tests/ui.rs) builds the same
+    /// two crates into, so that after the end-to-end tests CI builds them once.
     pub fn build(work: &Path) -> Toolchain {
         let root = repo_root();
-        let target = root.join("target").join("gen-harness");
+        let target = root.join("target").join("ui-harness");
         let cargo = env::var_os("CARGO").unwrap_or_else(|| OsString::from("cargo"));
         let status = Command::new(&cargo)
             .current_dir(&root)
