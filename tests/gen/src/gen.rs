@@ -558,6 +558,21 @@ impl<'c> Gen<'c> {
         def
     }
 
+    /// Whether the stand-in writes the type with its own impl.
+    fn writable(&self, ty: &Ty) -> bool {
+        let mut ok = true;
+        ty.walk(&mut |t| {
+            ok &= match t {
+                Ty::Vec(_) => self.cfg.has("vec"),
+                Ty::RefBytes(_) => self.cfg.has("slice"),
+                Ty::Cow(_, CowOf::Str) => self.cfg.has("cow_str"),
+                Ty::Cow(_, CowOf::Bytes) => self.cfg.has("cow_bytes"),
+                _ => true,
+            }
+        });
+        ok
+    }
+
     fn vis(&mut self) -> Vis {
         match self.rng.weighted(&[60, 20, 15, 5]) {
             0 => Vis::Private,
@@ -616,8 +631,10 @@ impl<'c> Gen<'c> {
         }
         let assoc = v.fields.list().iter().any(|f| { let mut a = false; f.ty.walk(&mut |t| a |= matches!(t, Ty::Assoc(_))); a });
         if !assoc && self.rng.chance(8) {
-            // The reading side of `with_same` reads a tuple of the fields: at most four.
-            let selfish = v.fields.list().iter().any(|f| f.ty.mentions_self()) || (self.cfg.de() && v.fields.list().len() > 4);
+            // The reading side of `with_same` reads a tuple of the fields: at most four; and a
+            // field the stand-in cannot write cannot be written through its own impl.
+            let foreign = v.fields.list().iter().any(|f| !self.writable(&f.ty));
+            let selfish = v.fields.list().iter().any(|f| f.ty.mentions_self()) || (self.cfg.de() && v.fields.list().len() > 4) || foreign;
             let kinds: &[&str] = if selfish { &["ser_unit", "ser_fail"] } else { &["ser_same", "ser_unit", "ser_fail"] };
             let kind = *self.rng.pick(kinds);
             let unit_ok = v.fields.list().iter().all(|f| has_default(unit, &f.ty) && !mentions_param(&f.ty));
