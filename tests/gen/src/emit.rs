@@ -792,8 +792,10 @@ fn round_trips(unit: &Unit, def: &Def, vi: usize, depth: usize) -> bool {
                 // The tag is one more entry beside the content's own fields.
                 let ok = match &vs[vi].fields.list()[0].ty {
                     Ty::Named(i, _) => {
+                        let inner = lang::read(unit, &unit.defs[*i], Derive::Serialize);
                         crate::gen::serializes_as_struct(unit, *i)
-                            && !lang::read(unit, &unit.defs[*i], Derive::Serialize).fields[0].iter().any(|f| &f.ser_name == tag)
+                            && !inner.fields[0].iter().any(|f| &f.ser_name == tag)
+                            && !matches!(&inner.cont.tag, Tag::Internal(t) if t == tag)
                     }
                     Ty::Map(k, _) => **k == Ty::Prim("String"),
                     _ => false,

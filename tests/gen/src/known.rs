@@ -109,7 +109,7 @@ pub const ENTRIES: &[Entry] = &[
         applies: |u| {
             u.defs.iter().any(|d| {
                 let r = lang::read(u, d, Derive::Deserialize);
-                matches!(&d.body, Body::Struct(fs) if fs.is_newtype()) && r.fields[0][0].skip_de && r.fields[0][0].de_with.is_none()
+                matches!(&d.body, Body::Struct(fs) if fs.is_newtype()) && r.fields[0][0].skip_de
             })
         },
         explains: |v, d| {
