@@ -15,6 +15,7 @@
 //! korvu-gen fixtures [DIR]         judge the fixtures against their recorded state
 //! korvu-gen show SEED [--derives ser|both]   print the unit of one seed
 //! korvu-gen seeds DIR [--count N] [--seed S] write definitions as fuzz seeds
+//! korvu-gen coverage [--count N]   count the keywords and shapes the generator writes
 //! ```
 
 mod emit;
@@ -359,6 +360,59 @@ fn main() {
                 }
             }
             print!("{}", job.text);
+        }
+        "coverage" => {
+            // What the generator writes, counted without compiling: every keyword at each level
+            // (in a valid form or not), and the shapes.
+            let caps = ["vec:de", "slice:de", "cow_str:de", "cow_bytes:de", "map", "unit"].iter().map(|s| s.to_string()).collect();
+            let cfg = Cfg { caps, derives: o.derives.clone(), macros: o.macros };
+            let mut counts: BTreeMap<String, usize> = BTreeMap::new();
+            let mut bump = |k: String| *counts.entry(k).or_default() += 1;
+            let items = |attrs: &[model::Attr]| -> Vec<String> {
+                attrs
+                    .iter()
+                    .filter_map(|a| match a {
+                        model::Attr::Korvu(i) => Some(i.iter().filter_map(|i| i.key().map(|k| k.to_string())).collect::<Vec<_>>()),
+                        _ => None,
+                    })
+                    .flatten()
+                    .collect()
+            };
+            for i in 0..o.count {
+                let u = make_unit(&cfg, rng::derive_seed(o.seed, i as u64));
+                for d in &u.defs {
+                    for k in items(&d.attrs) {
+                        bump(format!("container {}", k));
+                    }
+                    if !d.holes.is_empty() {
+                        bump("shape macro_rules!".into());
+                    }
+                    for p in &d.generics {
+                        bump(format!("generic {}", match p { model::Param::Lifetime(..) => "lifetime", model::Param::Type(_, _, Some(_)) => "type with default", model::Param::Type(..) => "type", model::Param::Const(..) => "const" }));
+                    }
+                    match &d.body {
+                        model::Body::Struct(f) => bump(format!("shape struct {}", match f { model::Fields::Unit => "unit", model::Fields::Named(_) => "named", _ if f.is_newtype() => "newtype", _ => "tuple" })),
+                        model::Body::Enum(vs) => {
+                            bump("shape enum".into());
+                            for v in vs {
+                                bump(format!("shape variant {}", match &v.fields { model::Fields::Unit => "unit", model::Fields::Named(_) => "named", f if f.is_newtype() => "newtype", _ => "tuple" }));
+                                for k in items(&v.attrs) {
+                                    bump(format!("variant {}", k));
+                                }
+                            }
+                        }
+                        model::Body::Union(_) => bump("shape union".into()),
+                    }
+                    for f in d.all_fields() {
+                        for k in items(&f.attrs) {
+                            bump(format!("field {}", k));
+                        }
+                    }
+                }
+            }
+            for (k, n) in counts {
+                println!("{:>7}  {}", n, k);
+            }
         }
         "seeds" => {
             let dir = PathBuf::from(o.args.first().expect("seeds DIR"));
