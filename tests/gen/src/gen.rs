@@ -461,8 +461,10 @@ impl<'c> Gen<'c> {
                 self.container_struct_items(unit, &def, &mut citems);
             }
             1 => {
-                scope.allow_self = self.rng.chance(12);
                 let tag = self.choose_tag();
+                // An untagged variant holding an option of `Self` takes any content and tries
+                // the enum again on the same content, without end: no `Self` there.
+                scope.allow_self = tag != Tag::Untagged && self.rng.chance(12);
                 let n = self.rng.weighted(&[3, 20, 30, 25, 15, 7]);
                 let mut vs = Vec::new();
                 let mut names = BTreeSet::new();
