@@ -410,11 +410,12 @@ impl<'u> Emitter<'u> {
         };
         let vt = if variant && tys.is_empty() { "()".to_string() } else { vt };
         let (ps, wh) = self.helper_generics(def, tys, false);
-        let g = if ps.is_empty() { "'de, D: ::korvu::Deserializer<'de>".to_string() } else { format!("'de, {}, D: ::korvu::Deserializer<'de>", ps) };
+        // `'__de`: the definition may have a lifetime of its own called `'de`.
+        let g = if ps.is_empty() { "'__de, D: ::korvu::Deserializer<'__de>".to_string() } else { format!("'__de, {}, D: ::korvu::Deserializer<'__de>", ps) };
         let mut preds: Vec<String> = if wh.is_empty() { vec![] } else { vec![wh] };
         let body = match kind {
             "de_same" => {
-                preds.push(format!("{}: ::korvu::Deserialize<'de>", vt));
+                preds.push(format!("{}: ::korvu::Deserialize<'__de>", vt));
                 "::korvu::Deserialize::deserialize(d)".to_string()
             }
             "de_unit" => {
@@ -617,7 +618,7 @@ impl<'u> Emitter<'u> {
     /// derive emitted after all would conflict with them.
     fn probes(&mut self, di: usize, def: &Def, refused: &[(Derive, Vec<String>)]) {
         let (ig, tg, wh) = (def.impl_generics(), def.type_generics(), def.where_clause());
-        let de_ig = if def.generics.is_empty() { "<'de>".to_string() } else { format!("<'de, {}", &ig[1..]) };
+        let de_ig = if def.generics.is_empty() { "<'__de>".to_string() } else { format!("<'__de, {}", &ig[1..]) };
         for (d, _) in refused {
             let _ = writeln!(self.out, "    // The language refuses `{}` here: no impl of the derive may exist beside this one.", d.name());
             match d {
@@ -626,7 +627,7 @@ impl<'u> Emitter<'u> {
                     let _ = writeln!(self.out, "    impl{} {}{}{} {{ #[allow(dead_code)] fn serialize() {{}} }}", ig, def.name, tg, wh);
                 }
                 Derive::Deserialize => {
-                    let _ = writeln!(self.out, "    impl{} ::korvu::Deserialize<'de> for {}{}{} {{ fn deserialize<D: ::korvu::Deserializer<'de>>(_: D) -> ::std::result::Result<Self, D::Error> {{ ::std::unimplemented!() }} }}", de_ig, def.name, tg, wh);
+                    let _ = writeln!(self.out, "    impl{} ::korvu::Deserialize<'__de> for {}{}{} {{ fn deserialize<D: ::korvu::Deserializer<'__de>>(_: D) -> ::std::result::Result<Self, D::Error> {{ ::std::unimplemented!() }} }}", de_ig, def.name, tg, wh);
                     let _ = writeln!(self.out, "    impl{} {}{}{} {{ #[allow(dead_code)] fn deserialize() {{}} }}", ig, def.name, tg, wh);
                 }
             }

@@ -168,9 +168,12 @@ impl<'c> Gen<'c> {
             return ps;
         }
         if self.rng.chance(55) {
-            ps.push(Param::Lifetime("a".into(), vec![]));
+            // Rarely the lifetime is called `'de`, which reading refuses unless the definition
+            // borrows `'static`.
+            let name = if self.cfg.de() && self.rng.chance(4) { "de" } else { "a" };
+            ps.push(Param::Lifetime(name.into(), vec![]));
             if self.rng.chance(25) {
-                ps.push(Param::Lifetime("b".into(), vec!["a".into()]));
+                ps.push(Param::Lifetime("b".into(), vec![name.into()]));
             }
         }
         let ntypes = self.rng.weighted(&[30, 50, 20]);
@@ -181,8 +184,8 @@ impl<'c> Gen<'c> {
                     bounds.push(b.to_string());
                 }
             }
-            if !ps.is_empty() && matches!(ps[0], Param::Lifetime(..)) && self.rng.chance(10) {
-                bounds.push("'a".into());
+            if let (Some(Param::Lifetime(l, _)), true) = (ps.first(), self.rng.chance(10)) {
+                bounds.push(format!("'{}", l));
             }
             let default = if self.rng.chance(25) {
                 Some(if bounds.iter().any(|b| b == "Copy") || self.rng.chance(50) {

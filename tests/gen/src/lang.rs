@@ -977,6 +977,10 @@ pub fn read(unit: &Unit, def: &Def, derive: Derive) -> Reading {
         }
     }
     check(def, &cont, &vars, &fields, derive, &mut errs);
+    let borrows_static = fields.iter().flatten().any(|f| !f.skip_de && f.borrow.contains("static"));
+    if derive == Derive::Deserialize && !borrows_static && def.generics.iter().any(|p| matches!(p, Param::Lifetime(n, _) if n == "de")) {
+        errs.push("cannot deserialize when there is a lifetime parameter called 'de".into());
+    }
     if derive == Derive::Deserialize && cont.default == Dflt::Default && errs.is_empty() && def.generics.iter().any(|p| matches!(p, Param::Const(..))) {
         errs.push("Korvu does not support const generics yet".into());
     }
