@@ -101,21 +101,31 @@ std::string braced_struct(int fields) {
   return s.append("}\n");
 }
 
-// Cycles through the four variant shapes, so every arm generator is measured.
-std::string enum_of(int variants) {
+// Cycles through the four variant shapes, so every arm generator is measured. `attrs` choose
+// the representation; an internal tag cannot hold a tuple variant, so without `tuples` a newtype
+// variant stands in its place.
+std::string enum_of(const char* attrs, bool tuples, int variants) {
   static constexpr const char* kShapes[][2] = {
       {"Unit", ",\n"},
       {"Newtype", "(u32),\n"},
       {"Tuple", "(u32, String),\n"},
       {"Struct", " { a: u32, b: String },\n"},
   };
-  std::string s = "enum Many {\n";
+  std::string s = std::string(attrs) + "enum Many {\n";
   for (int i = 0; i < variants; ++i) {
-    const auto& shape = kShapes[i % 4];
+    const auto& shape = kShapes[i % 4 == 2 && !tuples ? 1 : i % 4];
     s.append("    ").append(shape[0]).append(std::to_string(i)).append(shape[1]);
   }
   return s.append("}\n");
 }
+std::string external_enum(int variants) { return enum_of("", true, variants); }
+std::string internal_enum(int variants) {
+  return enum_of("#[korvu(tag = \"t\")]\n", false, variants);
+}
+std::string adjacent_enum(int variants) {
+  return enum_of("#[korvu(tag = \"t\", content = \"c\")]\n", true, variants);
+}
+std::string untagged_enum(int variants) { return enum_of("#[korvu(untagged)]\n", true, variants); }
 
 void BM_Realistic(benchmark::State& state, Derive derive, const char* source) {
   expand(state, derive, lexed(source));
@@ -138,31 +148,28 @@ void expand_sized(benchmark::State& state, Derive derive, std::string (*source)(
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// 10 to 10,000 fields or variants, with the complexity fitted.
+void sized(benchmark::internal::Benchmark* b) {
+  b->RangeMultiplier(10)->Range(10, 10000)->MinTime(1.0)->Complexity();
+}
+
 void BM_BracedStruct(benchmark::State& state, Derive derive) {
   expand_sized(state, derive, braced_struct);
 }
-BENCHMARK_CAPTURE(BM_BracedStruct, ser, korvu::derive_serialize)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->MinTime(1.0)
-    ->Complexity();
-BENCHMARK_CAPTURE(BM_BracedStruct, de, korvu::derive_deserialize)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->MinTime(1.0)
-    ->Complexity();
+BENCHMARK_CAPTURE(BM_BracedStruct, ser, korvu::derive_serialize)->Apply(sized);
+BENCHMARK_CAPTURE(BM_BracedStruct, de, korvu::derive_deserialize)->Apply(sized);
 
-void BM_Enum(benchmark::State& state, Derive derive) { expand_sized(state, derive, enum_of); }
-BENCHMARK_CAPTURE(BM_Enum, ser, korvu::derive_serialize)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->MinTime(1.0)
-    ->Complexity();
-BENCHMARK_CAPTURE(BM_Enum, de, korvu::derive_deserialize)
-    ->RangeMultiplier(10)
-    ->Range(10, 10000)
-    ->MinTime(1.0)
-    ->Complexity();
+void BM_Enum(benchmark::State& state, Derive derive, std::string (*source)(int)) {
+  expand_sized(state, derive, source);
+}
+BENCHMARK_CAPTURE(BM_Enum, ser, korvu::derive_serialize, external_enum)->Apply(sized);
+// Deserialize in each representation.
+BENCHMARK_CAPTURE(BM_Enum, de, korvu::derive_deserialize, external_enum)->Apply(sized);
+BENCHMARK_CAPTURE(BM_Enum, de_internally_tagged, korvu::derive_deserialize, internal_enum)
+    ->Apply(sized);
+BENCHMARK_CAPTURE(BM_Enum, de_adjacently_tagged, korvu::derive_deserialize, adjacent_enum)
+    ->Apply(sized);
+BENCHMARK_CAPTURE(BM_Enum, de_untagged, korvu::derive_deserialize, untagged_enum)->Apply(sized);
 
 }  // namespace
 

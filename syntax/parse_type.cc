@@ -300,15 +300,22 @@ BareFnArg parse_bare_fn_arg(Cursor& c) {
   return a;
 }
 
+// The optional name after `extern`, or a `literal` fragment holding it.
+Abi parse_abi_name(Cursor& c) {
+  if (c.group_at(Delimiter::None) != nullptr) return parse_in_group(c, parse_abi_name);
+  Abi abi;
+  if (c.is_literal()) abi.name = *c.advance().literal();
+  return abi;
+}
+
 Type parse_bare_fn(Cursor& c) {
   TypeBareFn f;
   if (c.is_keyword("for")) f.lifetimes = parse_bound_lifetimes(c);
   if (c.is_keyword("unsafe")) f.unsafe_kw = *c.advance().ident();
   if (c.is_keyword("extern")) {
-    Abi abi;
-    abi.extern_kw = *c.advance().ident();
-    if (c.is_literal()) abi.name = *c.advance().literal();
-    f.abi = std::move(abi);
+    Ident extern_kw = *c.advance().ident();
+    f.abi = parse_abi_name(c);
+    f.abi->extern_kw = std::move(extern_kw);
   }
   f.fn_kw = c.expect_keyword("fn");
   const Group& g = c.expect_group(Delimiter::Parenthesis);

@@ -132,7 +132,7 @@ struct TypePrinter {
     if (t.unsafe_kw) keyword(*t.unsafe_kw, "unsafe", out);
     if (t.abi) {
       keyword(t.abi->extern_kw, "extern", out);
-      to_tokens(t.abi->name, out);
+      in_groups(t.abi->groups, out, [&t](TokenStream& o) { to_tokens(t.abi->name, o); });
     }
     keyword(t.fn_kw, "fn", out);
     TokenStream inner;

@@ -315,6 +315,7 @@ struct BareFnArg {
 struct Abi {
   Ident extern_kw;
   std::optional<Literal> name;
+  InvisibleGroups groups{};  // around the name: a `literal` fragment
 };
 struct TypeBareFn {
   std::optional<BoundLifetimes> lifetimes;
@@ -422,10 +423,11 @@ struct Attribute {
   Punct pound;
   std::optional<Punct> bang;
   Span bracket;
-  Span bracket_close;        // the `]`, where an error at the end of the contents points
-  Path path;                 // parsed mod-style: keywords allowed as segments, no generic arguments
-  TokenStream rest;          // the tokens after the path inside the brackets
-  InvisibleGroups groups{};  // around the path and the rest: `#[$m]` with a `meta` fragment
+  Span bracket_close;  // the `]`, where an error at the end of the contents points
+  Path path;           // parsed mod-style: keywords allowed as segments, no generic arguments
+  TokenStream rest;    // the tokens after the path inside the brackets
+  // Around the path and the rest: `#[$m]` with a `meta` fragment.
+  InvisibleGroups groups{};
 };
 
 // ---- Items ----------------------------------------------------------------------------------

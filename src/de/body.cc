@@ -1,5 +1,6 @@
 #include "src/de/body.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,8 +63,8 @@ CodeFragment deserialize_transparent(const ast::Container& cont, const Parameter
   static const Template deserialize_path("_korvu::Deserialize::deserialize");
   static const Template phantom("_korvu::export::PhantomData");
   static const Template body(
-      "_korvu::export::Result::map(#path(__deserializer),"
-      "    |__transparent| #this { #(#members: #values),* })");
+      "_korvu::export::Result::map(#path(__deserializer), |__transparent| #value)");
+  static const Template built_value("#this { #(#members: #values),* }");
   TokenStream path = transparent->attrs.deserialize_with()
                          ? syntax::tokens_of(*transparent->attrs.deserialize_with())
                          : deserialize_path.expand_spanned(ast::field_span(*transparent));
@@ -81,10 +82,13 @@ CodeFragment deserialize_transparent(const ast::Container& cont, const Parameter
       values.push_back(phantom.expand());
     }
   }
-  return CodeFragment::block(body.expand({{"path", std::move(path)},
-                                          {"this", params.value_path},
+  // With getters the remote type's fields may be private: the local type is built and
+  // converted, as every other struct body does.
+  TokenStream built = built_value.expand({{"this", build_path(params, nullptr)},
                                           {"members", std::move(members)},
-                                          {"values", std::move(values)}}));
+                                          {"values", std::move(values)}});
+  return CodeFragment::block(
+      body.expand({{"path", std::move(path)}, {"value", converted(params, std::move(built))}}));
 }
 
 CodeFragment deserialize_from(const syntax::Type& from) {
@@ -114,18 +118,34 @@ CodeFragment deserialize_unit_struct(const Parameters& params, const attr::Conta
       "      -> _korvu::export::fmt::Result {"
       "    _korvu::export::Formatter::write_str(__formatter, #expecting)"
       "  }"
-      "  #[inline]"
-      "  fn visit_unit<__E>(self) -> _korvu::export::Result<Self::Value, __E>"
-      "  where __E: _korvu::de::Error,"
-      "  {"
-      "    _korvu::export::Ok(#this)"
-      "  }"
+      "  #visit_unit"
       "}"
       "_korvu::Deserializer::deserialize_unit_struct(__deserializer, #name, __Visitor)");
+  static const Template visit_unit(
+      "#[inline]"
+      "fn visit_unit<__E>(self) -> _korvu::export::Result<Self::Value, __E>"
+      "where __E: _korvu::de::Error,"
+      "{"
+      "  _korvu::export::Ok(#this)"
+      "}");
+  // A unit struct with parameters (const ones: others would be unused) has a type that a
+  // visitor without them cannot name; its visitor carries them as the tuple visitor does.
+  static const Template generic_body(
+      "#items "
+      "_korvu::Deserializer::deserialize_unit_struct(__deserializer, #name, #visitor)");
+  const std::string expecting = "unit struct " + params.type_name();
+  const syntax::Literal name = syntax::lit_str(cattrs.name().deserialize_name());
+  TokenStream method = visit_unit.expand({{"this", params.value_path}});
+  if (params.generics.params.empty()) {
+    return CodeFragment::block(body.expand({{"this", params.value_path},
+                                            {"expecting", syntax::lit_str(expecting)},
+                                            {"visit_unit", std::move(method)},
+                                            {"name", name}}));
+  }
   return CodeFragment::block(
-      body.expand({{"this", params.value_path},
-                   {"expecting", syntax::lit_str("unit struct " + params.type_name())},
-                   {"name", syntax::lit_str(cattrs.name().deserialize_name())}}));
+      generic_body.expand({{"items", struct_visitor_items(params, expecting, std::move(method))},
+                           {"name", name},
+                           {"visitor", visitor_value(params, syntax::ident("__Visitor"))}}));
 }
 
 }  // namespace korvu::de

@@ -89,7 +89,7 @@ VariantArms variant_arms(const std::vector<ast::Variant>& variants,
     const ast::Variant& v = variants[i];
     if (v.attrs.skip_deserializing()) continue;
     arms.fields.push_back(syntax::tokens_of(field_i(i)));
-    arms.bodies.push_back(syntax::tokens_of(fragment::Match{body(v)}));
+    arms.bodies.push_back(fragment::into_tokens(fragment::Match{body(v)}));
   }
   return arms;
 }

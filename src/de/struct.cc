@@ -73,7 +73,8 @@ CodeFragment deserialize_struct(const syntax::Ident* variant, const Parameters& 
       flatten ? deserialize_struct_as_map_visitor(path, params, fields, cattrs)
               : deserialize_struct_as_struct_visitor(path, params, fields, cattrs);
 
-  // A map with flattened entries has no fixed order, so there is no sequence form then.
+  // No sequence form where flattened entries leave the fields without a fixed order, nor for
+  // the untagged reader, which would otherwise take a sequence meant for another variant.
   TokenStream methods;
   if (!from_untagged && !flatten) {
     methods = visit_seq_method(params, fields,
@@ -108,8 +109,9 @@ CodeFragment deserialize_struct(const syntax::Ident* variant, const Parameters& 
   }
 
   TokenStream fields_stmt;
-  if (pieces.fields_stmt)
+  if (pieces.fields_stmt) {
     fields_stmt = fragment::into_tokens(fragment::Stmts{std::move(*pieces.fields_stmt)});
+  }
   return CodeFragment::block(
       body.expand({{"key_type", fragment::Stmts{std::move(pieces.key_type)}},
                    {"visitor_items", struct_visitor_items(params, expecting, std::move(methods))},

@@ -138,7 +138,7 @@ CodeFragment deserialize_untagged_enum(const Parameters& params,
   attempts.reserve(variants.size());
   for (const ast::Variant& v : variants) {
     if (v.attrs.skip_deserializing()) continue;
-    attempts.push_back(syntax::tokens_of(
+    attempts.push_back(fragment::into_tokens(
         fragment::Expr{deserialize_untagged_variant(params, v, cattrs, deserializer)}));
   }
   const std::string msg = "data did not match any variant of untagged enum " + params.type_name();

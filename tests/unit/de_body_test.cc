@@ -39,6 +39,11 @@ TEST(DeBody, Transparent) {
       {"#[korvu(transparent, remote = \"other::W\")] struct Def(u32);",
        "_korvu::export::Result::map(_korvu::Deserialize::deserialize(__deserializer),"
        "    |__transparent| other::W { 0: __transparent })"},
+      // With a getter the fields may be private: the local type is built and converted.
+      {"#[korvu(transparent, remote = \"other::W\")] struct Def { "
+       "#[korvu(getter = \"other::W::get\")] v: u32 }",
+       "_korvu::export::Result::map(_korvu::Deserialize::deserialize(__deserializer),"
+       "    |__transparent| _korvu::export::Into::<other::W>::into(Def { v: __transparent }))"},
   };
   for (const Case& c : cases) {
     DeModel m(c.src);
@@ -88,6 +93,32 @@ TEST(DeBody, UnitStructDeclaresItsOwnDeLifetime) {
   EXPECT_TRUE(holds(out, "\"unit struct Marker\"")) << out;
   EXPECT_TRUE(holds(out, "_korvu::export::Ok(other::Marker)")) << out;
   EXPECT_TRUE(holds(out, "deserialize_unit_struct(__deserializer, \"Local\",")) << out;
+}
+
+TEST(DeBody, UnitStructWithConstParametersCarriesThem) {
+  // A visitor without the parameters could not name the type.
+  DeModel m("struct Tag<const N: usize>;");
+  EXPECT_EQ(body_of(m),
+            rust("struct __Visitor<'de, const N: usize> {"
+                 "  marker: _korvu::export::PhantomData<Tag<N>>,"
+                 "  lifetime: _korvu::export::PhantomData<&'de ()>,"
+                 "}"
+                 "impl<'de, const N: usize> _korvu::de::Visitor<'de> for __Visitor<'de, N> {"
+                 "  type Value = Tag<N>;"
+                 "  fn expecting(&self, __formatter: &mut _korvu::export::Formatter)"
+                 "      -> _korvu::export::fmt::Result {"
+                 "    _korvu::export::Formatter::write_str(__formatter, \"unit struct Tag\")"
+                 "  }"
+                 "  #[inline]"
+                 "  fn visit_unit<__E>(self) -> _korvu::export::Result<Self::Value, __E>"
+                 "  where __E: _korvu::de::Error,"
+                 "  {"
+                 "    _korvu::export::Ok(Tag)"
+                 "  }"
+                 "}"
+                 "_korvu::Deserializer::deserialize_unit_struct(__deserializer, \"Tag\","
+                 "    __Visitor { marker: _korvu::export::PhantomData::<Tag<N>>,"
+                 "                lifetime: _korvu::export::PhantomData, })"));
 }
 
 TEST(DeBody, DispatchByAttributesThenShape) {

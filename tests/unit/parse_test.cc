@@ -512,12 +512,13 @@ DeriveInput expanded_input(std::string_view src) {
 TEST(ParseMacroFragments, PrintBackWithTheirGroups) {
   const char* corpus[] = {
       "#[$(doc = \"An id.\")] #[$(korvu(transparent))] $(pub) struct Id(pub String);",
-      "#[korvu(rename = $(\"r\"), tag = $($(\"t\")))] $() struct S<$('a): $('b), $('b), T: "
-      "$(Clone) "
-      "+ $('a) + ?$(Sized), const N: $(usize) = $(3)> where T: $(std::fmt::Debug), $('a): $('b), "
-      "$(Vec<T>): Send, for<$('c)> &$('c) T: Copy "
-      "{ #[$(korvu(rename = \"x\"))] $(pub(crate)) x: &$('a) str, $() y: Vec<$('a), $(T), $(3), "
-      "$({ N + 1 }), $(-1)>, z: [u8; $(N)], w: <$(T) as $(Tr)>::A, v: Box<dyn $(Tr) + $('a)> }",
+      "#[korvu(rename = $(\"r\"), tag = $($(\"t\")))] $() "
+      "struct S<$('a): $('b), $('b), T: $(Clone) + $('a) + ?$(Sized), const N: $(usize) = $(3)> "
+      "where T: $(std::fmt::Debug), $('a): $('b), $(Vec<T>): Send, for<$('c)> &$('c) T: Copy, "
+      "fn(): $(Copy) { "
+      "#[$(korvu(rename = \"x\"))] $(pub(crate)) x: &$('a) str, "
+      "$() y: Vec<$('a), $(T), $(3), $({ N + 1 }), $(-1)>, z: [u8; $(N)], "
+      "w: <$(T) as $(Tr)>::A, v: Box<dyn $(Tr) + $('a)>, u: extern $(\"C\") fn($(u8)) -> $(u8) }",
       "$(pub(crate)) struct T($(pub) $(u8), $() $(u8), $($(pub)) u8);",
       "enum E { #[$(korvu(rename = \"x\"))] A = $(1 + 2), #[korvu($(skip), $(alias) = \"b\")] B }",
       "#[$($(korvu(rename = $(\"n\"))))] #[repr($(packed))] struct S;",

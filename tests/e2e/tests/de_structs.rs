@@ -430,6 +430,11 @@ fn newtype_tuple_and_unit_structs() {
     );
     assert_eq!(hints::<Empty>("[]"), [Hint::TupleStruct("Empty", 0)]);
     assert_eq!(hints::<Unit>("()"), [Hint::UnitStruct("nothing")]);
+    // A unit struct may have const parameters, which its visitor then carries.
+    #[derive(korvu_derive::Deserialize, Debug, PartialEq)]
+    struct Tag<const N: usize>;
+    reads(&[("()", Ok(Tag::<3>))]);
+    assert_eq!(hints::<Tag<3>>("()"), [Hint::UnitStruct("Tag")]);
 
     // Recursive definitions name themselves as `Self`.
     #[derive(korvu_derive::Deserialize, Debug, PartialEq)]
@@ -681,6 +686,15 @@ mod other {
         pub x: i32,
         pub y: i32,
     }
+    pub struct Meters(u32);
+    impl Meters {
+        pub fn new(v: u32) -> Self {
+            Meters(v)
+        }
+        pub fn get(&self) -> u32 {
+            self.0
+        }
+    }
 }
 
 /// A mirror of a type whose fields are private: read as the local type and converted.
@@ -695,6 +709,19 @@ struct DurationDef {
 impl From<DurationDef> for other::Duration {
     fn from(d: DurationDef) -> Self {
         other::Duration::new(d.secs, d.nanos)
+    }
+}
+
+/// A transparent mirror of a type with a private field: read as the local type and converted.
+#[derive(korvu_derive::Deserialize)]
+#[korvu(transparent, remote = "other::Meters")]
+struct MetersDef {
+    #[korvu(getter = "other::Meters::get")]
+    v: u32,
+}
+impl From<MetersDef> for other::Meters {
+    fn from(m: MetersDef) -> Self {
+        other::Meters::new(m.v)
     }
 }
 
@@ -714,9 +741,17 @@ fn remote_derives() {
         d: other::Duration,
         #[korvu(deserialize_with = "PointDef::deserialize")]
         p: other::Point,
+        #[korvu(with = "MetersDef", default = "no_meters")]
+        m: other::Meters,
     }
-    let v: Uses = from_text(r#"{"d": {"secs": 3, "nanos": 4}, "p": [5, 6]}"#).unwrap();
-    assert_eq!((v.d.secs(), v.d.nanos(), v.p.x, v.p.y), (3, 4, 5, 6));
+    fn no_meters() -> other::Meters {
+        other::Meters::new(0)
+    }
+    let v: Uses = from_text(r#"{"d": {"secs": 3, "nanos": 4}, "p": [5, 6], "m": 7}"#).unwrap();
+    assert_eq!(
+        (v.d.secs(), v.d.nanos(), v.p.x, v.p.y, v.m.get()),
+        (3, 4, 5, 6, 7)
+    );
     let (_, seen) =
         korvu::test::from_text_with_hints::<Uses>(r#"{"d": {"secs": 3, "nanos": 4}, "p": [5, 6]}"#);
     // The remote type is named as written in the expecting text, the local one to the format.
