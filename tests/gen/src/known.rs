@@ -97,13 +97,6 @@ pub const ENTRIES: &[Entry] = &[
         warning: false,
     },
     Entry {
-        name: "de-generic-unit-struct",
-        what: "Deserialize of a unit struct with generic parameters (`struct S<const N: usize>;`): the generated code names the type without its arguments (E0107, or E0308 with a default argument)",
-        applies: |u| u.defs.iter().any(|d| matches!(d.body, Body::Struct(Fields::Unit)) && !d.generics.is_empty()),
-        explains: |v, d| *v == Verdict::CompileError && matches!(d.code.as_deref(), Some("E0107") | Some("E0308")),
-        warning: false,
-    },
-    Entry {
         name: "de-newtype-skipped-field",
         what: "Deserialize of a newtype struct reads its one field even when it is `skip_deserializing`, while bound inference and the borrowed lifetimes leave such a field out (E0277, or `'de` must outlive a borrowed lifetime)",
         applies: |u| {
