@@ -814,6 +814,15 @@ fn round_trips(unit: &Unit, def: &Def, vi: usize, depth: usize) -> bool {
     }
     let mut names: Vec<std::collections::BTreeSet<String>> = Vec::new();
     let mut flattened = 0;
+    // The fields of a flattened struct sit beside the outer ones: their names count too.
+    for ((f, a), _) in fields.list().iter().zip(fs_ser).zip(fs_de) {
+        if let (true, Ty::Named(i, _)) = (a.flatten, &f.ty) {
+            let inner = lang::read(unit, &unit.defs[*i], Derive::Deserialize);
+            for g in inner.fields.iter().flatten() {
+                names.push(g.de_aliases());
+            }
+        }
+    }
     for ((f, a), b) in fields.list().iter().zip(fs_ser).zip(fs_de) {
         // A field skipped on one side only is missing, or left over, on the other.
         let phantom = matches!(f.ty, Ty::Phantom(..));

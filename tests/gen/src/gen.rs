@@ -1393,9 +1393,16 @@ pub fn serialized_params(unit: &Unit, ty: &Ty, tparams: &[String]) -> BTreeSet<S
 
 /// Whether reading the earlier definition needs `Default` of its type arguments: a container
 /// default, or a field of a parameter's type that takes its default.
+/// Also a field of an associated type: its impl then asks `T::A` for more than the user's
+/// inferred bounds give.
 fn needs_default_args(unit: &Unit, aux: &Def) -> bool {
     let r = lang::read(unit, aux, Derive::Deserialize);
-    r.cont.default != lang::Dflt::None || aux.all_fields().iter().zip(r.fields.iter().flatten()).any(|(f, a)| a.default == lang::Dflt::Default && mentions_param(&f.ty))
+    let assoc = aux.all_fields().iter().any(|f| {
+        let mut a = false;
+        f.ty.walk(&mut |t| a |= matches!(t, Ty::Assoc(_)));
+        a
+    });
+    assoc || r.cont.default != lang::Dflt::None || aux.all_fields().iter().zip(r.fields.iter().flatten()).any(|(f, a)| a.default == lang::Dflt::Default && mentions_param(&f.ty))
 }
 
 pub fn mentions_param(ty: &Ty) -> bool {
