@@ -619,3 +619,56 @@ fn run_tests(bin: &Path, names: &[String], report: &mut dyn FnMut(&str, Option<S
         }
     }
 }
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    fn diag(level: &str, code: Option<&str>, message: &str, rendered: &str) -> Diag {
+        Diag { level: level.into(), code: code.map(|c| c.into()), message: message.into(), line: Some(1), rendered: rendered.into() }
+    }
+
+    fn job(refused: bool) -> Job {
+        let r = if refused { vec![vec![(Derive::Serialize, vec!["x".to_string()])]] } else { vec![vec![]] };
+        Job { name: "u".into(), text: String::new(), refused: r, unit: None }
+    }
+
+    #[test]
+    fn verdicts_follow_what_the_language_says() {
+        let refusal = diag("error", None, "duplicate korvu attribute `rename`", "");
+        let stranger = diag("error", None, "something else entirely", "");
+        let conflict = diag("error", Some("E0119"), "conflicting implementations of trait `Serialize`", "");
+        let type_error = diag("error", Some("E0308"), "mismatched types", "");
+        let panic_ref = diag("error", None, "proc-macro derive panicked", "error: proc-macro derive panicked\n  = help: message: Korvu does not support const generics yet\n");
+        let panic_other = diag("error", None, "proc-macro derive panicked", "  = help: message: index out of range\n");
+        let lint = diag("warning", Some("dead_code"), "field `a` is never read", "");
+        let cases: &[(bool, Vec<Diag>, bool, Verdict)] = &[
+            (true, vec![refusal.clone()], false, Verdict::Ok),
+            (true, vec![refusal.clone(), lint.clone()], true, Verdict::Ok),
+            (true, vec![stranger.clone()], false, Verdict::UnknownMessage),
+            (true, vec![], true, Verdict::UnexpectedAcceptance),
+            (true, vec![refusal.clone(), conflict], false, Verdict::UnexpectedAcceptance),
+            (true, vec![refusal.clone(), type_error.clone()], false, Verdict::CompileError),
+            (true, vec![panic_ref.clone()], false, Verdict::Ok),
+            (false, vec![panic_ref], false, Verdict::Panic),
+            (true, vec![panic_other], false, Verdict::Panic),
+            (false, vec![refusal], false, Verdict::UnexpectedRefusal),
+            (false, vec![type_error], false, Verdict::CompileError),
+            (false, vec![lint.clone()], true, Verdict::Warning),
+            // Warnings count only in the pass that has no errors anywhere.
+            (false, vec![lint], false, Verdict::Ok),
+        ];
+        for (i, (refused, diags, clean, want)) in cases.iter().enumerate() {
+            let (got, _) = verdict_of(&job(*refused), diags, *clean, &Known::none());
+            assert_eq!(&got, want, "case {}", i);
+        }
+    }
+
+    #[test]
+    fn signatures_leave_out_names() {
+        let a = diag("error", Some("E0277"), "the trait bound `T: Serialize` is not satisfied", "");
+        let b = diag("error", Some("E0277"), "the trait bound `U: Clone` is not satisfied", "");
+        assert_eq!(a.signature(), b.signature());
+        assert_eq!(diag("warning", Some("dead_code"), "fields `a` and `b` are never read", "").signature(), "dead_code");
+    }
+}
