@@ -119,9 +119,9 @@ pub const ENTRIES: &[Entry] = &[
     },
     Entry {
         name: "de-transparent-container-default",
-        what: "Deserialize of a transparent struct with a container `default`: the fields other than the transparent one take the default's members in the wrong places (E0308)",
+        what: "Deserialize of a transparent struct with a container `default`: the fields other than the transparent one take the default's members in the wrong places (E0308, or E0277 where a member's type misses a field's bound)",
         applies: |u| any_def(u, &|_, _, r| r.cont.transparent && r.cont.default != lang::Dflt::None),
-        explains: |v, d| *v == Verdict::CompileError && d.code.as_deref() == Some("E0308"),
+        explains: |v, d| *v == Verdict::CompileError && matches!(d.code.as_deref(), Some("E0308") | Some("E0277")),
         warning: false,
     },
     Entry {
