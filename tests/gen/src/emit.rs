@@ -840,7 +840,7 @@ fn round_trips(unit: &Unit, def: &Def, vi: usize, depth: usize) -> bool {
             flattened += 1;
             let ok = match &f.ty {
                 Ty::Named(i, _) => crate::gen::serializes_as_struct(unit, *i) && round_trips(unit, &unit.defs[*i], 0, depth + 1),
-                Ty::Map(k, _) => **k == Ty::Prim("String"),
+                Ty::Map(k, v) => **k == Ty::Prim("String") && type_round_trips(unit, v, depth),
                 _ => false,
             };
             if !ok || flattened > 1 {
