@@ -65,6 +65,22 @@ void precondition_sized(const Ctxt& cx, const ast::Container& cont) {
   }
 }
 
+// The newtype body reads its one field whatever the field's skip flags (`visit_newtype_struct`
+// deserializes its value), so what the impl requires, the field's bound and the lifetimes it
+// borrows, follows that body, not the flags. Only the newtype body: `from` and `try_from` read
+// another type, and a variant's field is left out when skipped.
+bool reads_newtype_field(const ast::Container& cont) {
+  const ast::Data::Struct* s = cont.data.struct_();
+  return s && s->shape == FieldsShape::Newtype && !cont.attrs.transparent() &&
+         !cont.attrs.type_from() && !cont.attrs.type_try_from();
+}
+
+// What keeps a field's type out of bound inference even when the body reads the field: its own
+// function, or its own bound.
+bool needs_bound_if_read(const attr::Field& field, const attr::Variant*) {
+  return !field.deserialize_with() && !field.de_bound();
+}
+
 void precondition_no_de_lifetime(const Ctxt& cx, const ast::Container& cont) {
   // With `'static` in its place no `'de` is declared, so the user's own may stay.
   if (borrowed_lifetimes(cont).is_static()) return;
@@ -97,7 +113,7 @@ void precondition(const Ctxt& cx, const ast::Container& cont) {
 BorrowedLifetimes borrowed_lifetimes(const ast::Container& cont) {
   attr::LifetimeSet lifetimes;
   for (const ast::Field* field : cont.data.all_fields()) {
-    if (field->attrs.skip_deserializing()) continue;
+    if (field->attrs.skip_deserializing() && !reads_newtype_field(cont)) continue;
     const attr::LifetimeSet& own = field->attrs.borrowed_lifetimes();
     lifetimes.insert(own.begin(), own.end());
   }
@@ -108,7 +124,7 @@ BorrowedLifetimes borrowed_lifetimes(const ast::Container& cont) {
 }
 
 bool needs_deserialize_bound(const attr::Field& field, const attr::Variant* variant) {
-  return !field.skip_deserializing() && !field.deserialize_with() && !field.de_bound() &&
+  return !field.skip_deserializing() && needs_bound_if_read(field, variant) &&
          (!variant ||
           (!variant->skip_deserializing() && !variant->deserialize_with() && !variant->de_bound()));
 }
@@ -131,8 +147,9 @@ syntax::Generics build_generics(const ast::Container& cont, const BorrowedLifeti
   if (cont.attrs.default_().is_type_default()) {
     generics = bound::with_self_bound(cont, generics, default_);
   }
-  generics =
-      bound::with_bound(cont, generics, needs_deserialize_bound, deserialize_bound(borrowed));
+  generics = bound::with_bound(
+      cont, generics, reads_newtype_field(cont) ? needs_bound_if_read : needs_deserialize_bound,
+      deserialize_bound(borrowed));
   return bound::with_bound(cont, generics, requires_default, default_);
 }
 

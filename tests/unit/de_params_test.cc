@@ -72,6 +72,23 @@ TEST(DeParams, GenericsWithDeFirstAndInferredBounds) {
       {"struct S<T> { #[korvu(default)] t: T }", "<'de, T>", "<'de, T>", "<T>",
        "where T: _korvu::Deserialize<'de>, T: _korvu::export::Default"},
       {"struct S<const N: usize> { a: [u8; N] }", "<'de, const N: usize>", "<'de, N>", "<N>", ""},
+      // A newtype struct's body reads its field whatever the skip flags: the field's bound and
+      // its borrowed lifetimes count. Its own function or bound still keep the inferred one out,
+      // and a variant's field, or a body that reads another type, does not count when skipped.
+      {"struct S<T>(#[korvu(skip_deserializing)] T);", "<'de, T>", "<'de, T>", "<T>",
+       "where T: _korvu::Deserialize<'de>, T: _korvu::export::Default"},
+      {"struct S<'a>(#[korvu(skip)] &'a str);", "<'de: 'a, 'a>", "<'de, 'a>", "<'a>", ""},
+      {"struct S(#[korvu(skip_deserializing)] &'static str);", "", "", "", ""},
+      {"struct S<T>(#[korvu(skip, deserialize_with = \"f\", default = \"d\")] T);", "<'de, T>",
+       "<'de, T>", "<T>", ""},
+      {"struct S<T>(#[korvu(skip, bound = \"T: X\", default = \"d\")] T);", "<'de, T>", "<'de, T>",
+       "<T>", "where T: X"},
+      {"enum E<'a, T> { A(#[korvu(skip_deserializing)] &'a T) }", "<'de, 'a, T>", "<'de, 'a, T>",
+       "<'a, T>", "where T: _korvu::export::Default"},
+      {"#[korvu(from = \"R\")] struct S<'a, T>(#[korvu(skip, default = \"d\")] &'a T);",
+       "<'de, 'a, T>", "<'de, 'a, T>", "<'a, T>", ""},
+      {"struct S<T, U>(#[korvu(skip_deserializing, default = \"d\")] T, U);", "<'de, T, U>",
+       "<'de, T, U>", "<T, U>", "where U: _korvu::Deserialize<'de>"},
       // The runtime is spelt `_korvu` in the bounds whatever `crate` says.
       {"#[korvu(crate = \"k\")] struct S<T>(T);", "<'de, T>", "<'de, T>", "<T>",
        "where T: _korvu::Deserialize<'de>"},
@@ -145,6 +162,9 @@ TEST(DeParams, Preconditions) {
   EXPECT_EQ(preconditions("struct S<'de> { #[korvu(skip_deserializing)] x: &'static str }"), de);
   // With `'static` in its place, the user's `'de` does not clash.
   EXPECT_EQ(preconditions("struct S<'de> { x: &'static str, y: &'de str }"), V());
+  // A newtype struct borrows through its field also when it is skipped.
+  EXPECT_EQ(preconditions("struct S<'de>(#[korvu(skip_deserializing)] &'static str);"), V());
+  EXPECT_EQ(preconditions("struct S<'de>(#[korvu(skip_deserializing)] u8);"), de);
 
   // Both, in order, after the front end's own errors.
   const char* both = "#[korvu(nope)] struct S<'de>(&'de u8, [u8]);";
