@@ -65,6 +65,8 @@ CodeFragment deserialize_transparent(const ast::Container& cont, const Parameter
   static const Template body(
       "_korvu::export::Result::map(#path(__deserializer), |__transparent| #value)");
   static const Template built_value("#this { #(#members: #values),* }");
+  // The container default, declared once for the members taken from it.
+  static const Template with_default("{ #let_default #value }");
   TokenStream path = transparent->attrs.deserialize_with()
                          ? syntax::tokens_of(*transparent->attrs.deserialize_with())
                          : deserialize_path.expand_spanned(ast::field_span(*transparent));
@@ -72,23 +74,33 @@ CodeFragment deserialize_transparent(const ast::Container& cont, const Parameter
   std::vector<TokenStream> values;
   members.reserve(s->fields.size());
   values.reserve(s->fields.size());
+  bool takes_default = false;
   for (const ast::Field& f : s->fields) {
     members.push_back(syntax::tokens_of(f.member));
     if (&f == transparent) {
       values.push_back(syntax::tokens_of(syntax::ident("__transparent")));
     } else if (std::optional<TokenStream> value = default_value(f.attrs.default_())) {
       values.push_back(std::move(*value));
+    } else if (f.attrs.skip_deserializing() && !cont.attrs.default_().is_none()) {
+      // With a container default the front end gives a skipped field no default of its own:
+      // the container default's member stands for it, as in every other body. A `PhantomData`
+      // field beside the transparent one still takes `PhantomData`.
+      values.push_back(fragment::into_tokens(fragment::Expr{expr_is_missing(f, cont.attrs)}));
+      takes_default = true;
     } else {
       values.push_back(phantom.expand());
     }
   }
   // With getters the remote type's fields may be private: the local type is built and
   // converted, as every other struct body does.
-  TokenStream built = built_value.expand({{"this", build_path(params, nullptr)},
-                                          {"members", std::move(members)},
-                                          {"values", std::move(values)}});
-  return CodeFragment::block(
-      body.expand({{"path", std::move(path)}, {"value", converted(params, std::move(built))}}));
+  TokenStream value = converted(params, built_value.expand({{"this", build_path(params, nullptr)},
+                                                            {"members", std::move(members)},
+                                                            {"values", std::move(values)}}));
+  if (takes_default) {
+    value = with_default.expand({{"let_default", let_default(cont.attrs, value_type(params))},
+                                 {"value", std::move(value)}});
+  }
+  return CodeFragment::block(body.expand({{"path", std::move(path)}, {"value", std::move(value)}}));
 }
 
 CodeFragment deserialize_from(const syntax::Type& from) {
@@ -113,7 +125,7 @@ CodeFragment deserialize_unit_struct(const Parameters& params, const attr::Conta
   static const Template body(
       "struct __Visitor;"
       "impl<'de> _korvu::de::Visitor<'de> for __Visitor {"
-      "  type Value = #this;"
+      "  type Value = #ty;"
       "  fn expecting(&self, __formatter: &mut _korvu::export::Formatter)"
       "      -> _korvu::export::fmt::Result {"
       "    _korvu::export::Formatter::write_str(__formatter, #expecting)"
@@ -137,7 +149,7 @@ CodeFragment deserialize_unit_struct(const Parameters& params, const attr::Conta
   const syntax::Literal name = syntax::lit_str(cattrs.name().deserialize_name());
   TokenStream method = visit_unit.expand({{"this", params.value_path}});
   if (params.generics.params.empty()) {
-    return CodeFragment::block(body.expand({{"this", params.value_path},
+    return CodeFragment::block(body.expand({{"ty", value_type(params)},
                                             {"expecting", syntax::lit_str(expecting)},
                                             {"visit_unit", std::move(method)},
                                             {"name", name}}));

@@ -99,11 +99,11 @@ TokenStream visitor_items(const Parameters& params, const syntax::Ident& name, V
   static const Template items(
       "struct #name #dig #where {"
       "  #fields"
-      "  marker: _korvu::export::PhantomData<#this #tg>,"
+      "  marker: _korvu::export::PhantomData<#ty>,"
       "  lifetime: _korvu::export::PhantomData<&#lt ()>,"
       "}"
       "impl #dig #trait_<#lt> for #name #dtg #where {"
-      "  type Value = #this #tg;"
+      "  type Value = #ty;"
       "  #methods"
       "}");
   static const Template visitor("_korvu::de::Visitor");
@@ -113,8 +113,7 @@ TokenStream visitor_items(const Parameters& params, const syntax::Ident& name, V
                        {"dig", split.de_impl_generics},
                        {"where", split.where_clause},
                        {"fields", std::move(fields)},
-                       {"this", params.value_path},
-                       {"tg", split.type_generics},
+                       {"ty", value_type(params)},
                        {"lt", params.borrowing.de_lifetime()},
                        {"trait_", (trait == VisitorTrait::Visitor ? visitor : seed).expand()},
                        {"dtg", split.de_type_generics},
@@ -124,12 +123,10 @@ TokenStream visitor_items(const Parameters& params, const syntax::Ident& name, V
 TokenStream visitor_value(const Parameters& params, const syntax::Ident& name) {
   static const Template value(
       "#name {"
-      "  marker: _korvu::export::PhantomData::<#this #tg>,"
+      "  marker: _korvu::export::PhantomData::<#ty>,"
       "  lifetime: _korvu::export::PhantomData,"
       "}");
-  return value.expand({{"name", name},
-                       {"this", params.value_path},
-                       {"tg", split_with_de_lifetime(params).type_generics}});
+  return value.expand({{"name", name}, {"ty", value_type(params)}});
 }
 
 CodeFragment deserialize_externally_tagged_enum(const Parameters& params,

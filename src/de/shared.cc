@@ -26,7 +26,7 @@ Wrapper wrap_deserialize_with(const Parameters& params, const TokenStream& value
   static const Template items(
       "struct __DeserializeWith #dig #where {"
       "  value: #value_ty,"
-      "  phantom: _korvu::export::PhantomData< #this #tg >,"
+      "  phantom: _korvu::export::PhantomData< #ty >,"
       "  lifetime: _korvu::export::PhantomData<& #de ()>,"
       "}"
       "impl #dig _korvu::Deserialize< #de > for __DeserializeWith #dtg #where {"
@@ -46,8 +46,7 @@ Wrapper wrap_deserialize_with(const Parameters& params, const TokenStream& value
   out.items = items.expand({{"dig", split.de_impl_generics},
                             {"where", split.where_clause},
                             {"value_ty", value_ty},
-                            {"this", params.value_path},
-                            {"tg", split.type_generics},
+                            {"ty", value_type(params)},
                             {"de", params.borrowing.de_lifetime()},
                             {"dtg", split.de_type_generics},
                             {"path", deserialize_with}});
@@ -164,16 +163,27 @@ std::optional<TokenStream> default_value(const attr::Default& default_) {
 }
 
 TokenStream let_default(const attr::Container& cattrs) {
-  static const Template stmt("let __default: Self::Value = #value;");
+  static const Template self_value("Self::Value");
+  return let_default(cattrs, self_value.expand());
+}
+
+TokenStream let_default(const attr::Container& cattrs, const TokenStream& ty) {
+  static const Template stmt("let __default: #ty = #value;");
   std::optional<TokenStream> value = default_value(cattrs.default_());
   if (!value) return {};
-  return stmt.expand({{"value", std::move(*value)}});
+  return stmt.expand({{"ty", ty}, {"value", std::move(*value)}});
+}
+
+TokenStream value_type(const Parameters& params) {
+  static const Template ty("#this #tg");
+  return ty.expand(
+      {{"this", params.value_path}, {"tg", syntax::split_for_impl(params.generics).type_generics}});
 }
 
 TokenStream converted(const Parameters& params, TokenStream value) {
-  static const Template into("_korvu::export::Into::< #this >::into(#value)");
+  static const Template into("_korvu::export::Into::< #ty >::into(#value)");
   if (!params.has_getter) return value;
-  return into.expand({{"this", params.value_path}, {"value", std::move(value)}});
+  return into.expand({{"ty", value_type(params)}, {"value", std::move(value)}});
 }
 
 TokenStream build_path(const Parameters& params, const syntax::Ident* variant) {

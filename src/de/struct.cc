@@ -47,7 +47,7 @@ CodeFragment deserialize_struct(const syntax::Ident* variant, const Parameters& 
       "{ #body }");
   static const Template seed(
       "impl #dig _korvu::de::DeserializeSeed< #de > for __Visitor #dtg #where {"
-      "  type Value = #this #tg;"
+      "  type Value = #ty;"
       "  fn deserialize<__D>(self, __deserializer: __D)"
       "      -> _korvu::export::Result<Self::Value, __D::Error>"
       "  where __D: _korvu::Deserializer< #de >,"
@@ -91,8 +91,7 @@ CodeFragment deserialize_struct(const syntax::Ident* variant, const Parameters& 
                              {"de", de},
                              {"dtg", split.de_type_generics},
                              {"where", split.where_clause},
-                             {"this", params.value_path},
-                             {"tg", split.type_generics}});
+                             {"ty", value_type(params)}});
   }
 
   TokenStream visitor = visitor_value(params, syntax::ident("__Visitor"));

@@ -44,6 +44,35 @@ TEST(DeBody, Transparent) {
        "#[korvu(getter = \"other::W::get\")] v: u32 }",
        "_korvu::export::Result::map(_korvu::Deserialize::deserialize(__deserializer),"
        "    |__transparent| _korvu::export::Into::<other::W>::into(Def { v: __transparent }))"},
+      // The conversion names a type: the value path with the container's type generics.
+      {"#[korvu(transparent, remote = \"Self\")] struct Def<'a, T, const N: usize> { "
+       "#[korvu(getter = \"get\")] v: &'a [T; N] }",
+       "_korvu::export::Result::map(_korvu::Deserialize::deserialize(__deserializer),"
+       "    |__transparent| _korvu::export::Into::<Def<'a, T, N>>::into("
+       "        Def { v: __transparent }))"},
+      // With a container default a skipped field has no default of its own: it takes the
+      // container default's member, declared once. A marker still takes `PhantomData`.
+      {"#[korvu(transparent, default)] struct W { inner: u32, #[korvu(skip)] cache: u8, "
+       "m: PhantomData<u8> }",
+       "_korvu::export::Result::map(_korvu::Deserialize::deserialize(__deserializer),"
+       "    |__transparent| {"
+       "      let __default: W = _korvu::export::Default::default();"
+       "      W { inner: __transparent, cache: __default.cache, m: _korvu::export::PhantomData }"
+       "    })"},
+      {"#[korvu(transparent, default = \"mk\", remote = \"other::W\")] struct Def<T> { "
+       "#[korvu(getter = \"get\")] v: T, #[korvu(skip)] c: u8, "
+       "#[korvu(skip, default = \"z\")] z: u8 }",
+       "_korvu::export::Result::map(_korvu::Deserialize::deserialize(__deserializer),"
+       "    |__transparent| {"
+       "      let __default: other::W<T> = mk();"
+       "      _korvu::export::Into::<other::W<T>>::into("
+       "          Def { v: __transparent, c: __default.c, z: z() })"
+       "    })"},
+      // Nothing taken from it, nothing declared.
+      {"#[korvu(transparent, default)] struct W { inner: u32, #[korvu(skip, default = \"z\")] "
+       "z: u8 }",
+       "_korvu::export::Result::map(_korvu::Deserialize::deserialize(__deserializer),"
+       "    |__transparent| W { inner: __transparent, z: z() })"},
   };
   for (const Case& c : cases) {
     DeModel m(c.src);

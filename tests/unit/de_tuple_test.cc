@@ -183,6 +183,20 @@ TEST(DeTuple, RemoteWithGettersBuildsTheLocalTypeAndConverts) {
   DeModel n("#[korvu(remote = \"other::N\")] struct Def(#[korvu(getter = \"other::N::a\")] u8);");
   EXPECT_TRUE(holds(tuple_of(n),
                     "_korvu::export::Ok(_korvu::export::Into::<other::N>::into(Def(__field0)))"));
+  // Where a type is required the remote type has the container's type generics; the value is
+  // built with the path alone.
+  DeModel g(
+      "#[korvu(remote = \"other::N\")] struct Def<T, const N: usize>("
+      "#[korvu(getter = \"other::N::a\")] [T; N]);");
+  const std::string generic = tuple_of(g);
+  EXPECT_TRUE(holds(generic, "type Value = other::N<T, N>;")) << generic;
+  for (const char* result : {"fn visit_newtype_struct", "fn visit_seq"}) {
+    const std::string method = generic.substr(generic.find(rust(result)));
+    EXPECT_TRUE(holds(method,
+                      "_korvu::export::Ok(_korvu::export::Into::<other::N<T, N>>::into("
+                      "Def(__field0)))"))
+        << result << ": " << generic;
+  }
 }
 
 TEST(DeTuple, SelfInFieldTypesNamesTheContainer) {
