@@ -103,7 +103,11 @@ TEST(SerExpand, CustomCratePathInHeaderAndSignatureOnly) {
                     "  fn serialize<__S>(__self: &Other<T>, __serializer: __S)"
                     "      -> my::path::export::Result<__S::Ok, __S::Error>"
                     "  where __S: my::path::Serializer,"
-                    "  { _korvu::Serializer::serialize_newtype_struct(__serializer, \"L\", "
+                    "  { match _korvu::export::None::<L<T>> {"
+                    "      _korvu::export::Some(L { 0: ref __v0 }) => {}"
+                    "      _ => {}"
+                    "    }"
+                    "    _korvu::Serializer::serialize_newtype_struct(__serializer, \"L\", "
                     "      _korvu::private::ser::constrain::<T>(&__self.0)) }"
                     "}",
                     "my::path"));
@@ -195,9 +199,9 @@ TEST(SerExpand, TemplateTokensAtTheCallSiteInputTokensKeepTheirSpans) {
   const TokenStream& ts = std::get<TokenStream>(out);
   testing::Model m(src);
   using V = std::vector<std::string>;
-  // The local type's name and visibility are the user's tokens; the remote path's are the
-  // attribute literal's.
-  EXPECT_EQ(testing::covered_by(m, ts, "Local"), V({"Local"}));
+  // The local type's name (in the header and the pretend-used match) and visibility are the
+  // user's tokens; the remote path's are the attribute literal's.
+  EXPECT_EQ(testing::covered_by(m, ts, "Local"), V({"Local", "Local", "Local"}));
   EXPECT_EQ(testing::covered_by(m, ts, "pub"), V({"pub"}));
   EXPECT_EQ(testing::covered_by(m, ts, "Other"), V({"\"Other\""}));
   EXPECT_EQ(testing::covered_by(m, ts, "serialize"), V({"<call site>"}));
