@@ -1,23 +1,47 @@
-//! Conversion between the compiler's token trees and the byte format the core reads and writes.
+//! Conversion between the compiler's token trees and the byte formats of syntax/wire.h.
 //!
-//! A stream is a little-endian `u32` count followed by its trees:
+//! The input goes to the core as records, then the texts of its identifiers and literals:
 //!
 //! ```text
-//! 'G' delimiter(u8: 0 paren, 1 brace, 2 bracket, 3 none) span(u32) close(u32) count(u32)
-//!     trees...
+//! len(u32) of the records
+//! 'G' delimiter(u8: 0 paren, 1 brace, 2 bracket, 3 none) ... 'E'
+//! 'I' len(u32)                          an identifier as written (`r#` first when raw)
+//! 'P' char(u8) spacing(u8: 0 alone, 1 joint)
+//! 'L' len(u32)
+//! texts
+//! ```
+//!
+//! Spans are not written: the n-th token, in that order, has span index n; a group takes two, its
+//! own and then its closing delimiter's.
+//!
+//! The output comes back as entries up to the end of the bytes, made so that this side, compiled
+//! with the user's profile and often unoptimised, does little per token: runs of call-site
+//! tokens arrive as source text, lexed by the compiler in one call per run, and the other tokens
+//! are records (the same as above, without counts):
+//!
+//! ```text
+//! 'T' len(u32) text                     a run of call-site tokens
 //! 'I' raw(u8) span(u32) len(u32) utf8 bytes
-//! 'P' char(u8) spacing(u8: 0 alone, 1 joint) span(u32)
+//! 'J' span(u32) name(u32)               the identifier of the name-th 'I', at another span
+//! 'P' char(u8) spacing(u8) span(u32)
 //! 'L' span(u32) len(u32) text bytes
+//! 'G' delimiter(u8) span(u32)           a group of the entries up to its 'E'
+//! 'E'
 //! ```
 //!
 //! The core cannot hold the compiler's spans, so every input token (groups included) gets the
 //! index of its span in a table kept here; output tokens carry such an index, or `CALL_SITE`.
-//! A group records two: its whole span and that of its closing delimiter, where the core points
-//! an error at the end of the group's contents.
+//! A group has two: its whole span and that of its closing delimiter, where the core points an
+//! error at the end of the group's contents.
 //! Both directions walk the trees with an explicit stack, so deep nesting costs heap, not stack.
+//!
+//! This code runs unoptimised in most builds, where every call and every checked index costs
+//! several instructions: records are written with one call each and read with one slice pattern
+//! each, and no work is done per byte.
 
 use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span};
 use proc_macro::{TokenStream, TokenTree};
+use std::fmt::{self, Write};
 
 const CALL_SITE: u32 = 0xFFFF_FFFF;
 
@@ -27,276 +51,304 @@ pub struct Flattened {
     pub spans: Vec<Span>,
 }
 
-fn put_u32(out: &mut Vec<u8>, v: u32) {
-    out.extend_from_slice(&[v as u8, (v >> 8) as u8, (v >> 16) as u8, (v >> 24) as u8]);
+// Appends bytes to `$out.bytes` at `$out.len` with one checked store each: `$out.bytes` is kept
+// longer than what is written (see `room`), as growing a vector calls several functions a byte.
+macro_rules! put {
+    ($out:expr, $($byte:expr),*) => {{
+        $(
+            $out.bytes[$out.len] = $byte;
+            $out.len += 1;
+        )*
+    }};
 }
 
-fn put_text(out: &mut Vec<u8>, text: &str) {
-    put_u32(out, to_u32(text.len()));
-    out.extend_from_slice(text.as_bytes());
+struct Records {
+    bytes: Vec<u8>,
+    len: usize,
 }
 
-fn to_u32(n: usize) -> u32 {
-    if n >= CALL_SITE as usize {
-        panic!("korvu_derive: the input is too large");
+impl Records {
+    // Room for one more record.
+    fn room(&mut self) {
+        if self.bytes.len() - self.len < 8 {
+            let size = self.bytes.len() * 2;
+            self.bytes.resize(size, 0);
+        }
     }
-    n as u32
-}
 
-fn record(spans: &mut Vec<Span>, span: Span) -> u32 {
-    let index = to_u32(spans.len());
-    spans.push(span);
-    index
+    // The record of an identifier or literal, its text written by its `Display` at the end of
+    // `texts`.
+    fn text<T: fmt::Display>(&mut self, tag: u8, texts: &mut String, token: &T) {
+        let at = texts.len();
+        let _ = write!(texts, "{}", token);
+        let n = texts.len() - at;
+        put!(
+            self,
+            tag,
+            n as u8,
+            (n >> 8) as u8,
+            (n >> 16) as u8,
+            (n >> 24) as u8
+        );
+    }
 }
 
 /// Encodes the compiler's input, giving every token's span an index in the table.
 pub fn flatten(input: TokenStream) -> Flattened {
-    struct Frame {
-        trees: token_stream::IntoIter,
-        count_at: usize,
-        count: u32,
-    }
-
-    let mut bytes = Vec::new();
-    let mut spans = Vec::new();
-    put_u32(&mut bytes, 0);
-    let mut stack = vec![Frame {
-        trees: input.into_iter(),
-        count_at: 0,
-        count: 0,
-    }];
+    let mut out = Records {
+        bytes: vec![0; 1024],
+        len: 4,
+    };
+    let mut spans: Vec<Span> = Vec::with_capacity(256);
+    // The texts of the identifiers and literals, written by their `Display` straight here.
+    let mut texts = String::with_capacity(1024);
+    let mut stack: Vec<token_stream::IntoIter> = Vec::with_capacity(16);
+    stack.push(input.into_iter());
     loop {
         let next = match stack.last_mut() {
-            Some(frame) => frame.trees.next(),
+            Some(trees) => trees.next(),
             None => break,
         };
-        let tree = match next {
-            Some(tree) => tree,
+        out.room();
+        match next {
             None => {
-                // The stream is done: its count goes into the place kept for it.
-                let frame = stack.pop().unwrap();
-                let mut count = Vec::with_capacity(4);
-                put_u32(&mut count, frame.count);
-                bytes[frame.count_at..frame.count_at + 4].copy_from_slice(&count);
-                continue;
+                stack.pop();
+                if !stack.is_empty() {
+                    put!(out, b'E');
+                }
             }
-        };
-        stack.last_mut().unwrap().count += 1;
-        match tree {
-            TokenTree::Group(group) => {
-                bytes.push(b'G');
-                bytes.push(match group.delimiter() {
+            Some(TokenTree::Group(group)) => {
+                spans.push(group.span());
+                spans.push(group.span_close());
+                let delimiter = match group.delimiter() {
                     Delimiter::Parenthesis => 0,
                     Delimiter::Brace => 1,
                     Delimiter::Bracket => 2,
                     Delimiter::None => 3,
-                });
-                let index = record(&mut spans, group.span());
-                put_u32(&mut bytes, index);
-                let close = record(&mut spans, group.span_close());
-                put_u32(&mut bytes, close);
-                let count_at = bytes.len();
-                put_u32(&mut bytes, 0);
-                stack.push(Frame {
-                    trees: group.stream().into_iter(),
-                    count_at,
-                    count: 0,
-                });
-            }
-            TokenTree::Ident(ident) => {
-                let text = ident.to_string();
-                let (raw, name) = if text.starts_with("r#") {
-                    (1, &text[2..])
-                } else {
-                    (0, &text[..])
                 };
-                bytes.push(b'I');
-                bytes.push(raw);
-                let index = record(&mut spans, ident.span());
-                put_u32(&mut bytes, index);
-                put_text(&mut bytes, name);
+                put!(out, b'G', delimiter);
+                stack.push(group.stream().into_iter());
             }
-            TokenTree::Punct(punct) => {
-                bytes.push(b'P');
-                bytes.push(punct.as_char() as u8);
-                bytes.push(match punct.spacing() {
+            Some(TokenTree::Ident(ident)) => {
+                spans.push(ident.span());
+                out.text(b'I', &mut texts, &ident);
+            }
+            Some(TokenTree::Punct(punct)) => {
+                spans.push(punct.span());
+                let spacing = match punct.spacing() {
                     Spacing::Alone => 0,
                     Spacing::Joint => 1,
-                });
-                let index = record(&mut spans, punct.span());
-                put_u32(&mut bytes, index);
+                };
+                put!(out, b'P', punct.as_char() as u8, spacing);
             }
-            TokenTree::Literal(literal) => {
-                bytes.push(b'L');
-                let index = record(&mut spans, literal.span());
-                put_u32(&mut bytes, index);
-                put_text(&mut bytes, &literal.to_string());
+            Some(TokenTree::Literal(literal)) => {
+                spans.push(literal.span());
+                out.text(b'L', &mut texts, &literal);
             }
         }
     }
+    if spans.len() >= CALL_SITE as usize - 2 || out.len + texts.len() > CALL_SITE as usize {
+        panic!("korvu_derive: the input is too large");
+    }
+    let n = out.len - 4;
+    let mut bytes = out.bytes;
+    bytes.truncate(out.len);
+    bytes[0] = n as u8;
+    bytes[1] = (n >> 8) as u8;
+    bytes[2] = (n >> 16) as u8;
+    bytes[3] = (n >> 24) as u8;
+    bytes.extend_from_slice(texts.as_bytes());
     Flattened {
         bytes: bytes,
         spans: spans,
     }
 }
 
-struct Reader<'a> {
-    bytes: &'a [u8],
-    pos: usize,
+fn malformed(pos: usize, what: &str) -> ! {
+    panic!(
+        "korvu_derive: malformed output of the core at byte {}: {}",
+        pos, what
+    )
 }
 
-impl<'a> Reader<'a> {
-    fn fail(&self, what: &str) -> ! {
-        panic!(
-            "korvu_derive: malformed output of the core at byte {}: {}",
-            self.pos, what
-        )
-    }
+fn le(a: u8, b: u8, c: u8, d: u8) -> u32 {
+    a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24
+}
 
-    fn u8(&mut self) -> u8 {
-        match self.bytes.get(self.pos) {
-            Some(&b) => {
-                self.pos += 1;
-                b
+// The span an index stands for.
+fn span(spans: &[Span], pos: usize, a: u8, b: u8, c: u8, d: u8) -> Span {
+    let index = le(a, b, c, d);
+    if index == CALL_SITE {
+        Span::call_site()
+    } else if (index as usize) < spans.len() {
+        spans[index as usize]
+    } else {
+        malformed(pos, &format!("span index {} out of range", index))
+    }
+}
+
+// The `len` bytes at `pos`, which must be UTF-8.
+fn text(bytes: &[u8], pos: usize, len: u32) -> &str {
+    match bytes.get(pos..pos + len as usize) {
+        Some(text) => match ::std::str::from_utf8(text) {
+            Ok(text) => text,
+            Err(_) => malformed(pos, "text is not UTF-8"),
+        },
+        None => malformed(pos, "truncated"),
+    }
+}
+
+// The tokens of a group being built: the streams made so far, then the trees after them.
+// Both live in vectors shared by all open groups, a group's part being the tail past its marks.
+struct Frame {
+    delimiter: Delimiter,
+    span: Span,
+    trees_at: usize,
+    streams_at: usize,
+}
+
+// Makes the trees past the frame's mark one stream, after the streams before them.
+fn flush(frame: &Frame, trees: &mut Vec<TokenTree>, streams: &mut Vec<TokenStream>) {
+    if trees.len() > frame.trees_at {
+        streams.push(trees.drain(frame.trees_at..).collect());
+    }
+}
+
+// The group's streams and trees as one stream, in as few calls of the compiler as can be.
+fn finish(
+    frame: &Frame,
+    trees: &mut Vec<TokenTree>,
+    streams: &mut Vec<TokenStream>,
+) -> TokenStream {
+    match streams.len() - frame.streams_at {
+        0 => trees.drain(frame.trees_at..).collect(),
+        1 => {
+            let mut stream = streams.pop().unwrap();
+            if trees.len() > frame.trees_at {
+                stream.extend(trees.drain(frame.trees_at..));
             }
-            None => self.fail("truncated"),
+            stream
         }
-    }
-
-    fn u32(&mut self) -> u32 {
-        if self.bytes.len() - self.pos < 4 {
-            self.fail("truncated");
-        }
-        let b = &self.bytes[self.pos..self.pos + 4];
-        self.pos += 4;
-        (b[0] as u32) | (b[1] as u32) << 8 | (b[2] as u32) << 16 | (b[3] as u32) << 24
-    }
-
-    fn text(&mut self) -> &'a str {
-        let len = self.u32() as usize;
-        if self.bytes.len() - self.pos < len {
-            self.fail("truncated");
-        }
-        let bytes: &'a [u8] = self.bytes;
-        let text = &bytes[self.pos..self.pos + len];
-        match ::std::str::from_utf8(text) {
-            Ok(text) => {
-                self.pos += len;
-                text
-            }
-            Err(_) => self.fail("text is not UTF-8"),
-        }
-    }
-
-    fn span(&mut self, spans: &[Span]) -> Span {
-        let index = self.u32();
-        if index == CALL_SITE {
-            return Span::call_site();
-        }
-        match spans.get(index as usize) {
-            Some(&span) => span,
-            None => self.fail(&format!("span index {} out of range", index)),
+        _ => {
+            flush(frame, trees, streams);
+            streams.drain(frame.streams_at..).collect()
         }
     }
 }
 
 /// Rebuilds the core's output as the compiler's tokens, with the spans the indices stand for.
+/// Text runs are lexed by the compiler in one call each; the other tokens and the groups holding
+/// them are built one by one.
 /// Bytes that do not follow the format are a bug of the core and end the derive with a panic.
 pub fn rebuild(bytes: &[u8], spans: &[Span]) -> TokenStream {
-    struct Frame {
-        delimiter: Delimiter,
-        span: Span,
-        remaining: u32,
-        trees: Vec<TokenTree>,
-    }
-
-    let mut reader = Reader {
-        bytes: bytes,
-        pos: 0,
-    };
-    let count = reader.u32();
-    let mut stack = vec![Frame {
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(64);
+    let mut streams: Vec<TokenStream> = Vec::with_capacity(16);
+    // The open groups, the whole output first.
+    let mut frames: Vec<Frame> = Vec::with_capacity(16);
+    frames.push(Frame {
         delimiter: Delimiter::None,
         span: Span::call_site(),
-        remaining: count,
-        trees: Vec::new(),
-    }];
-    loop {
-        if stack.last().unwrap().remaining == 0 {
-            if stack.len() == 1 {
-                break;
+        trees_at: 0,
+        streams_at: 0,
+    });
+    // Every identifier built from an 'I' record, for the 'J' records that repeat it.
+    let mut names: Vec<Ident> = Vec::with_capacity(32);
+    let mut pos = 0;
+    while pos < bytes.len() {
+        let at = pos;
+        let tree = match bytes[pos..] {
+            [b'T', a, b, c, d, ..] => {
+                let len = le(a, b, c, d);
+                let text = text(bytes, at + 5, len);
+                pos += 5 + len as usize;
+                flush(frames.last().unwrap(), &mut trees, &mut streams);
+                match text.parse::<TokenStream>() {
+                    Ok(stream) => streams.push(stream),
+                    Err(_) => malformed(at, &format!("`{}` does not lex", text)),
+                }
+                continue;
             }
-            let frame = stack.pop().unwrap();
-            let mut group = Group::new(frame.delimiter, frame.trees.into_iter().collect());
-            group.set_span(frame.span);
-            stack
-                .last_mut()
-                .unwrap()
-                .trees
-                .push(TokenTree::Group(group));
-            continue;
-        }
-        stack.last_mut().unwrap().remaining -= 1;
-        let tree = match reader.u8() {
-            b'G' => {
-                let delimiter = match reader.u8() {
+            [b'I', raw, a, b, c, d, e, f, g, h, ..] => {
+                let len = le(e, f, g, h);
+                let span = span(spans, at, a, b, c, d);
+                let text = text(bytes, at + 10, len);
+                pos += 10 + len as usize;
+                let ident = match raw {
+                    0 => Ident::new(text, span),
+                    1 => Ident::new_raw(text, span),
+                    _ => malformed(at, "bad raw flag"),
+                };
+                names.push(ident.clone());
+                TokenTree::Ident(ident)
+            }
+            [b'J', a, b, c, d, e, f, g, h, ..] => {
+                pos += 9;
+                let name = le(e, f, g, h) as usize;
+                if name >= names.len() {
+                    malformed(at, "name index out of range");
+                }
+                let mut ident = names[name].clone();
+                ident.set_span(span(spans, at, a, b, c, d));
+                TokenTree::Ident(ident)
+            }
+            [b'P', ch, spacing, a, b, c, d, ..] => {
+                pos += 7;
+                let spacing = match spacing {
+                    0 => Spacing::Alone,
+                    1 => Spacing::Joint,
+                    _ => malformed(at, "bad spacing"),
+                };
+                let mut punct = Punct::new(ch as char, spacing);
+                punct.set_span(span(spans, at, a, b, c, d));
+                TokenTree::Punct(punct)
+            }
+            [b'L', a, b, c, d, e, f, g, h, ..] => {
+                let len = le(e, f, g, h);
+                let text = text(bytes, at + 9, len);
+                pos += 9 + len as usize;
+                let mut literal = match text.parse::<Literal>() {
+                    Ok(literal) => literal,
+                    Err(_) => malformed(at, &format!("`{}` is not a literal", text)),
+                };
+                literal.set_span(span(spans, at, a, b, c, d));
+                TokenTree::Literal(literal)
+            }
+            [b'G', delimiter, a, b, c, d, ..] => {
+                pos += 6;
+                let delimiter = match delimiter {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
                     3 => Delimiter::None,
-                    _ => reader.fail("bad delimiter"),
+                    _ => malformed(at, "bad delimiter"),
                 };
-                let span = reader.span(spans);
-                // The compiler has no setter for the closing delimiter alone; `set_span` on the
-                // whole group covers it.
-                reader.span(spans);
-                let remaining = reader.u32();
-                stack.push(Frame {
+                frames.push(Frame {
                     delimiter: delimiter,
-                    span: span,
-                    remaining: remaining,
-                    trees: Vec::new(),
+                    span: span(spans, at, a, b, c, d),
+                    trees_at: trees.len(),
+                    streams_at: streams.len(),
                 });
                 continue;
             }
-            b'I' => {
-                let raw = reader.u8();
-                let span = reader.span(spans);
-                let text = reader.text();
-                TokenTree::Ident(match raw {
-                    0 => Ident::new(text, span),
-                    1 => Ident::new_raw(text, span),
-                    _ => reader.fail("bad raw flag"),
-                })
+            [b'E', ..] => {
+                pos += 1;
+                if frames.len() == 1 {
+                    malformed(at, "group end outside a group");
+                }
+                let frame = frames.pop().unwrap();
+                let stream = finish(&frame, &mut trees, &mut streams);
+                let mut group = Group::new(frame.delimiter, stream);
+                // The compiler has no setter for the closing delimiter alone; `set_span` on the
+                // whole group covers it.
+                group.set_span(frame.span);
+                TokenTree::Group(group)
             }
-            b'P' => {
-                let ch = reader.u8() as char;
-                let spacing = match reader.u8() {
-                    0 => Spacing::Alone,
-                    1 => Spacing::Joint,
-                    _ => reader.fail("bad spacing"),
-                };
-                let span = reader.span(spans);
-                let mut punct = Punct::new(ch, spacing);
-                punct.set_span(span);
-                TokenTree::Punct(punct)
-            }
-            b'L' => {
-                let span = reader.span(spans);
-                let text = reader.text();
-                let mut literal = match text.parse::<Literal>() {
-                    Ok(literal) => literal,
-                    Err(_) => reader.fail(&format!("`{}` is not a literal", text)),
-                };
-                literal.set_span(span);
-                TokenTree::Literal(literal)
-            }
-            _ => reader.fail("bad tag"),
+            _ => malformed(at, "bad tag or truncated record"),
         };
-        stack.last_mut().unwrap().trees.push(tree);
+        trees.push(tree);
     }
-    if reader.pos != bytes.len() {
-        reader.fail("trailing bytes");
+    if frames.len() != 1 {
+        malformed(pos, "unclosed group");
     }
-    stack.pop().unwrap().trees.into_iter().collect()
+    finish(&frames[0], &mut trees, &mut streams)
 }

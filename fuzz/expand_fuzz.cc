@@ -1,6 +1,8 @@
-// Whole `derive(Serialize)` expansions of lexed text. A panic of the core is an accepted answer
-// (the compiler reports it as a failed derive), except an unreachable-code one: the checks are
-// meant to rule those states out for every input. Any other exception, or a crash, is a fault.
+// Whole `derive(Serialize)` and `derive(Deserialize)` expansions of lexed text, each `$( ... )` in
+// it made an invisible group as a `macro_rules!` fragment arrives. A panic of the core is an
+// accepted answer (the compiler reports it as a failed derive), except an unreachable-code one:
+// the checks are meant to rule those states out for every input. Any other exception, or a
+// crash, is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,23 +12,27 @@
 #include "src/lib.h"
 #include "syntax/lexer.h"
 #include "syntax/panic.h"
+#include "tests/unit/fragments.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!fuzz::is_utf8(text)) return 0;
   syntax::Result<syntax::TokenStream> tokens = syntax::lex(text);
   if (!tokens) return 0;
-  syntax::TokenStream out;
-  try {
-    out = korvu::derive_serialize(*tokens);
-  } catch (const syntax::Panic& p) {
-    const std::string message = p.what();
-    if (message.rfind("internal error: entered unreachable code", 0) == 0) {
-      fuzz::fail(("unreachable code reached: " + message).c_str(), text);
+  const syntax::TokenStream input = syntax::testing::with_fragments(*tokens);
+  for (auto derive : {korvu::derive_serialize, korvu::derive_deserialize}) {
+    syntax::TokenStream out;
+    try {
+      out = derive(input);
+    } catch (const syntax::Panic& p) {
+      const std::string message = p.what();
+      if (message.rfind("internal error: entered unreachable code", 0) == 0) {
+        fuzz::fail(("unreachable code reached: " + message).c_str(), text);
+      }
+      continue;
     }
-    return 0;
+    // The generated code, or the compile errors, must be text the compiler can read back.
+    if (!syntax::lex(syntax::to_string(out))) fuzz::fail("the expansion does not lex", text);
   }
-  // The generated code, or the compile errors, must be text the compiler can read back.
-  if (!syntax::lex(syntax::to_string(out))) fuzz::fail("the expansion does not lex", text);
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the C++ unit tests (plain and under AddressSanitizer + UBSan), the format check
-# of the C++ sources, and the Rust end-to-end and compile-fail tests.
+# of the C++ sources, the Rust end-to-end and compile-fail tests, and random definitions compiled
+# and judged by korvu-gen with a fixed seed.
 set -euo pipefail
 
 export PATH="$HOME/.cargo/bin:$PATH"
@@ -34,5 +35,8 @@ cargo build --offline
 
 step "Rust end-to-end and compile-fail tests"
 cargo test --offline --workspace
+
+step "Random definitions through the compiler (fixed seed) and the fixtures of what they found"
+cargo run --offline --quiet -p korvu-gen -- ci
 
 printf '\nAll tests passed.\n'

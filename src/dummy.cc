@@ -11,7 +11,12 @@ namespace korvu::dummy {
 using syntax::Template;
 
 syntax::TokenStream wrap_in_const(const syntax::Path* custom_path, syntax::TokenStream code) {
-  static const Template use_custom("use #path as _korvu;");
+  // A body may name nothing of the runtime (an enum without variants), and the user cannot
+  // allow the lint on code they do not see.
+  static const Template use_custom(R"(
+    #[allow(unused_imports)]
+    use #path as _korvu;
+  )");
   static const Template use_extern(R"(
     #[allow(rust_2018_idioms, clippy::useless_attribute)]
     extern crate korvu as _korvu;

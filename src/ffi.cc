@@ -40,9 +40,9 @@ std::string expand(int kind, std::string_view input) {
   if (!tokens) syntax::panic("korvu_derive: " + tokens.error().to_string());
   switch (kind) {
     case KORVU_DERIVE_SERIALIZE:
-      return syntax::wire::encode(korvu::derive_serialize(*tokens));
+      return syntax::wire::encode_output(korvu::derive_serialize(*tokens));
     case KORVU_DERIVE_DESERIALIZE:
-      return syntax::wire::encode(korvu::derive_deserialize(*tokens));
+      return syntax::wire::encode_output(korvu::derive_deserialize(*tokens));
     default:
       syntax::panic("korvu_derive: unknown derive kind " + std::to_string(kind));
   }

@@ -41,14 +41,16 @@ TokenStream pretend_fields_used(const ast::Container& cont) {
   static const Template struct_pat("#ty #pat");
   static const Template variant_pat("#ty :: #variant #pat");
   const bool packed = cont.attrs.is_packed();
+  // Unnamed fields are named by their position in the same braced pattern (`Local { 0: ref
+  // __v0 }`), which the compiler also counts as reading them.
   std::vector<TokenStream> patterns;
   if (const auto* s = cont.data.struct_()) {
-    if (s->shape != FieldsShape::Struct) return {};
+    if (s->shape == FieldsShape::Unit) return {};
     patterns.push_back(
         struct_pat.expand({{"ty", cont.ident}, {"pat", struct_pattern(s->fields, packed)}}));
   } else {
     for (const ast::Variant& v : *cont.data.variants()) {
-      if (v.shape != FieldsShape::Struct) continue;
+      if (v.shape == FieldsShape::Unit) continue;
       patterns.push_back(variant_pat.expand(
           {{"ty", cont.ident}, {"variant", v.ident}, {"pat", struct_pattern(v.fields, packed)}}));
     }

@@ -14,8 +14,9 @@ namespace ast = internals::ast;
 syntax::TokenStream pretend_used(const ast::Container& cont);
 syntax::TokenStream pretend_fields_used(const ast::Container& cont);
 syntax::TokenStream pretend_variants_used(const ast::Container& cont);
-// `{ a: ref __v0, b: ref __v1 }`; for a packed definition the fields are bound by value, since a
-// reference into a packed struct is refused by the compiler.
+// `{ a: ref __v0, b: ref __v1 }`, or `{ 0: ref __v0 }` for unnamed fields; for a packed
+// definition the fields are bound by value, since a reference into a packed struct is refused by
+// the compiler.
 syntax::TokenStream struct_pattern(const std::vector<ast::Field>& fields, bool is_packed);
 
 }  // namespace korvu::pretend

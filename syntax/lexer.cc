@@ -10,9 +10,7 @@
 #include "syntax/utf8.h"
 
 namespace syntax {
-namespace {
 
-// Characters the compiler hands to a proc macro as single `Punct`s.
 bool is_punct_char(char c) {
   switch (c) {
     case '=':
@@ -42,6 +40,8 @@ bool is_punct_char(char c) {
       return false;
   }
 }
+
+namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) {

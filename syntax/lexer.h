@@ -13,6 +13,9 @@ namespace syntax {
 
 Result<TokenStream> lex(std::string_view source, uint32_t base = 0);
 
+// Whether the compiler hands `c` to a proc macro as a single `Punct`.
+bool is_punct_char(char c);
+
 // Lexes and then sets every token's span to `span` (used for the text of attribute values).
 Result<TokenStream> lex_respanned(std::string_view source, Span span);
 

@@ -47,17 +47,18 @@ Lit lit_of(const TokenTree& t) {
   return Lit{*kind, t};
 }
 
+// A `literal` or `expr` fragment is read as the literal it holds; one that holds anything else is
+// refused at what it holds.
 Lit parse_lit_token(Cursor& c) {
+  if (c.group_at(Delimiter::None) != nullptr) return parse_in_group(c, parse_lit_token);
   if (!c.is_literal() && !c.is_bool_lit()) c.fail_expected("literal");
   return lit_of(c.advance());
 }
 
 MetaList parse_meta_list(Cursor& c);
 
-NestedMeta parse_nested_meta(Cursor& c) {
-  if (c.is_literal() || c.is_bool_lit()) return NestedMeta{parse_lit_token(c)};
-  Meta m;
-  m.path = parse_path(c, PathStyle::Mod);
+// What follows a meta item's path: `(nested, ...)`, `= lit`, or nothing (a word).
+void parse_meta_form(Cursor& c, Meta& m) {
   if (c.group_at(Delimiter::Parenthesis) != nullptr) {
     m.form = parse_meta_list(c);
   } else if (c.is_punct('=')) {
@@ -66,7 +67,24 @@ NestedMeta parse_nested_meta(Cursor& c) {
     nv.lit = parse_lit_token(c);
     m.form = std::move(nv);
   }
-  return NestedMeta{Box<Meta>(std::move(m))};
+}
+
+// An invisible group where a meta item starts is a `meta` fragment, the whole item, unless what
+// follows it makes it the item's path (a `path` fragment).
+Meta parse_meta_item(Cursor& c) {
+  if (c.group_at(Delimiter::None) != nullptr && !c.is_punct('=', 1) &&
+      c.group_at(Delimiter::Parenthesis, 1) == nullptr) {
+    return parse_in_group(c, parse_meta_item);
+  }
+  Meta m;
+  m.path = parse_path(c, PathStyle::Mod);
+  parse_meta_form(c, m);
+  return m;
+}
+
+NestedMeta parse_nested_meta(Cursor& c) {
+  if (c.is_lit()) return NestedMeta{parse_lit_token(c)};
+  return NestedMeta{Box<Meta>(parse_meta_item(c))};
 }
 
 MetaList parse_meta_list(Cursor& c) {
@@ -79,7 +97,18 @@ MetaList parse_meta_list(Cursor& c) {
   return list;
 }
 
+// Whether the cursor is at a visibility, or at nothing (the inherited visibility).
+bool at_visibility(const Cursor& c) {
+  return c.eof() || c.is_keyword("pub") || (c.is_keyword("crate") && !c.is_colon2(1));
+}
+
 Visibility parse_vis(Cursor& c) {
+  // A `vis` fragment, empty for the inherited visibility; any other invisible group here is the
+  // type of a tuple field.
+  if (const TokenStream* inner = c.invisible_contents();
+      inner && at_visibility(c.look_into(*inner))) {
+    return parse_in_group(c, parse_vis);
+  }
   if (c.is_keyword("pub")) {
     Ident pub_kw = *c.advance().ident();
     if (const Group* g = c.group_at(Delimiter::Parenthesis)) {
@@ -267,6 +296,13 @@ std::vector<Attribute> parse_outer_attrs(Cursor& c) {
     a.bracket = g.span;
     a.bracket_close = g.close;
     Cursor in = c.enter(g);
+    // `#[$m]`: a `meta` fragment is the attribute's whole contents.
+    while (const Group* inner = in.group_at(Delimiter::None)) {
+      if (in.peek(1) != nullptr) break;
+      a.groups.push_back(inner->span);
+      in.advance();
+      in = in.enter(*inner);
+    }
     a.path = parse_path(in, PathStyle::Mod);
     a.rest = in.take_until("");
     attrs.push_back(std::move(a));
@@ -316,17 +352,10 @@ Result<Meta> parse_meta(const Attribute& attr) {
   return parsing::run<Meta>(attr.rest, attr.bracket_close, [&attr](Cursor& c) {
     Meta m;
     m.path = attr.path;
+    m.groups = attr.groups;
     if (c.eof()) return m;
-    if (c.group_at(Delimiter::Parenthesis) != nullptr) {
-      m.form = parsing::parse_meta_list(c);
-    } else if (c.is_punct('=')) {
-      MetaNameValue nv;
-      nv.eq = *c.advance().punct();
-      nv.lit = parsing::parse_lit_token(c);
-      m.form = std::move(nv);
-    } else {
-      c.fail_expected("parentheses");
-    }
+    parsing::parse_meta_form(c, m);
+    if (m.is_word()) c.fail_expected("parentheses");
     return m;
   });
 }

@@ -48,6 +48,9 @@ bool Cursor::is_dot3(size_t n) const {
 }
 
 bool Cursor::is_lifetime(size_t n) const {
+  if (const TokenStream* inner = invisible_contents(n)) {
+    return inner->size() == 2 && look_into(*inner).is_lifetime();
+  }
   const Punct* p = punct_at(n);
   const TokenTree* t = peek(n + 1);
   return p != nullptr && p->ch == '\'' && p->spacing == Spacing::Joint && t != nullptr &&
@@ -67,10 +70,29 @@ bool Cursor::is_literal(size_t n) const {
 
 bool Cursor::is_bool_lit(size_t n) const { return is_keyword("true", n) || is_keyword("false", n); }
 
+bool Cursor::is_lit(size_t n) const {
+  if (const TokenStream* inner = invisible_contents(n)) {
+    return inner->size() == 1 && look_into(*inner).is_lit();
+  }
+  return is_literal(n) || is_bool_lit(n);
+}
+
 const Group* Cursor::group_at(Delimiter d, size_t n) const {
   const TokenTree* t = peek(n);
   const Group* g = t != nullptr ? t->group() : nullptr;
   return g != nullptr && g->delimiter == d ? g : nullptr;
+}
+
+const TokenStream* Cursor::invisible_contents(size_t n) const {
+  const Group* g = group_at(Delimiter::None, n);
+  if (g == nullptr) return nullptr;
+  const TokenStream* ts = &g->stream;
+  while (ts->size() == 1) {
+    const Group* inner = (*ts)[0].group();
+    if (inner == nullptr || inner->delimiter != Delimiter::None) break;
+    ts = &inner->stream;
+  }
+  return ts;
 }
 
 Punct Cursor::expect_punct(char c) {
@@ -111,6 +133,9 @@ Ident Cursor::expect_any_ident() {
 
 Lifetime Cursor::expect_lifetime() {
   if (!is_lifetime()) fail_expected("lifetime");
+  if (group_at(Delimiter::None) != nullptr) {
+    return parse_in_group(*this, [](Cursor& in) { return in.expect_lifetime(); });
+  }
   Lifetime lt;
   lt.apostrophe = *advance().punct();
   lt.ident = *advance().ident();
@@ -145,12 +170,12 @@ TokenStream Cursor::take_until(std::string_view stops) {
 
 Span Cursor::here() const {
   const TokenTree* t = peek();
-  return t != nullptr ? t->span() : eof_;
+  return t != nullptr ? first_span(*t) : eof_span();
 }
 
 std::string Cursor::describe_next(Span* end) const {
   const TokenTree& t = *peek();
-  *end = t.span();
+  *end = last_span(t);
   if (const Ident* i = t.ident()) {
     if (!i->raw && i->text == "_") return "reserved identifier `_`";
     if (!i->raw && syntax::parsing::is_keyword(i->text)) return "keyword `" + i->text + "`";
@@ -195,17 +220,17 @@ std::string Cursor::describe_next(Span* end) const {
 }
 
 void Cursor::fail_expected(const std::string& what) const {
-  if (eof()) throw Failure{Error(eof_, "unexpected end of input, expected " + what)};
+  if (eof()) throw Failure{Error(eof_span(), "unexpected end of input, expected " + what)};
   Span end;
   std::string found = describe_next(&end);
-  throw Failure{Error(peek()->span(), end, "expected " + what + ", found " + found)};
+  throw Failure{Error(here(), end, "expected " + what + ", found " + found)};
 }
 
 void Cursor::fail_one_of(const std::string& list) const {
-  if (eof()) throw Failure{Error(eof_, "unexpected end of input, expected one of: " + list)};
+  if (eof()) throw Failure{Error(eof_span(), "unexpected end of input, expected one of: " + list)};
   Span end;
   describe_next(&end);
-  throw Failure{Error(peek()->span(), end, "expected one of: " + list)};
+  throw Failure{Error(here(), end, "expected one of: " + list)};
 }
 
 void Cursor::fail_here(const std::string& message) const { throw Failure{Error(here(), message)}; }

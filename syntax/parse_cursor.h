@@ -29,8 +29,15 @@ class Cursor {
   // nesting counter shared by every cursor of one parse.
   Cursor(const TokenStream& ts, Span eof, int& depth) : ts_(&ts), eof_(eof), depth_(&depth) {}
 
-  // A cursor over a group's contents, sharing this one's nesting counter.
-  Cursor enter(const Group& g) const { return Cursor(g.stream, g.close, *depth_); }
+  // A cursor over a group's contents, sharing this one's nesting counter. Inside an invisible
+  // group the end is at its last token: the group's own span is where a macro put the fragment.
+  Cursor enter(const Group& g) const {
+    Cursor in(g.stream, g.close, *depth_);
+    if (g.delimiter == Delimiter::None && !g.stream.empty()) in.eof_in_ = true;
+    return in;
+  }
+  // A cursor over `ts` for looking ahead only: its errors would have no meaningful end.
+  Cursor look_into(const TokenStream& ts) const { return Cursor(ts, eof_, *depth_); }
 
   bool eof() const { return pos_ >= ts_->size(); }
   const TokenTree* peek(size_t n = 0) const {
@@ -44,18 +51,23 @@ class Cursor {
   bool is_lone_colon(size_t n = 0) const;  // `:` not starting a `::`
   bool is_rarrow(size_t n = 0) const;      // `->`
   bool is_dot3(size_t n = 0) const;        // `...`
-  bool is_lifetime(size_t n = 0) const;    // `'` joint, then an identifier
+  bool is_lifetime(size_t n = 0) const;  // `'` joint, then an identifier (or a `lifetime` fragment)
   bool is_keyword(std::string_view kw, size_t n = 0) const;
   bool is_literal(size_t n = 0) const;
   bool is_bool_lit(size_t n = 0) const;  // the identifier `true` or `false`
+  // A literal, `true` or `false`, or a `literal` or `expr` fragment holding one.
+  bool is_lit(size_t n = 0) const;
   const Group* group_at(Delimiter d, size_t n = 0) const;
+  // What the invisible groups at `n` hold: the contents of the innermost of the groups nested
+  // there one inside the other; null when there is no invisible group at `n`.
+  const TokenStream* invisible_contents(size_t n = 0) const;
 
   Punct expect_punct(char c);
   Colon2 expect_colon2();
   Ident expect_keyword(std::string_view kw);
-  Ident expect_ident();      // a plain identifier (raw allowed), not a keyword
-  Ident expect_any_ident();  // any identifier, keywords included
-  Lifetime expect_lifetime();
+  Ident expect_ident();        // a plain identifier (raw allowed), not a keyword
+  Ident expect_any_ident();    // any identifier, keywords included
+  Lifetime expect_lifetime();  // looks through invisible groups
   const Group& expect_group(Delimiter d);
   Colon2 take_colon2();  // the caller has checked is_colon2()
   // Every remaining token up to (not including) the first top-level punct in `stops`.
@@ -78,10 +90,13 @@ class Cursor {
  private:
   // The text of the next token as an error shows it, and the span of its last token.
   std::string describe_next(Span* end) const;
+  // Where an error at the end points; found only when one is made, as it can be deep inside.
+  Span eof_span() const { return eof_in_ ? last_span(*ts_) : eof_; }
 
   const TokenStream* ts_;
   size_t pos_ = 0;
   Span eof_;
+  bool eof_in_ = false;  // the end is at the last token of the stream instead
   int* depth_;
 };
 
@@ -97,6 +112,20 @@ class DepthGuard {
  private:
   int& depth_;
 };
+
+// `item` parsed inside the invisible group at the cursor, which must hold nothing more; the node
+// `item` returns remembers the group in its `groups`, outside any it found itself. `item` looks
+// for a further group inside when one may stand there.
+template <class F>
+auto parse_in_group(Cursor& c, F&& item) -> decltype(item(c)) {
+  DepthGuard guard(c);
+  const Group& g = *c.advance().group();
+  Cursor in = c.enter(g);
+  auto node = item(in);
+  in.expect_end();
+  node.groups.insert(node.groups.begin(), g.span);
+  return node;
+}
 
 // Items separated by commas up to the end of `in` (a group's contents), a trailing comma
 // allowed: `item(in)` parses one.

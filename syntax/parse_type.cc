@@ -38,8 +38,13 @@ ReturnType parse_return_type(Cursor& c) {
   return r;
 }
 
-// A const generic argument: a literal, a negated literal, `true`/`false` or a block.
+// A const generic argument: a literal, a negated literal, `true`/`false` or a block, or a
+// `literal` or `expr` fragment holding one of those.
 bool is_const_arg(const Cursor& c) {
+  if (const TokenStream* inner = c.invisible_contents()) {
+    Cursor in = c.look_into(*inner);
+    return inner->size() == (in.is_punct('-') ? 2u : 1u) && is_const_arg(in);
+  }
   return c.is_literal() || c.is_bool_lit() || (c.is_punct('-') && c.is_literal(1)) ||
          c.group_at(Delimiter::Brace) != nullptr;
 }
@@ -181,10 +186,11 @@ bool can_begin_type(const Cursor& c) {
   return c.is_punct('&') || c.is_punct('*') || c.is_punct('!') || c.is_punct('<') || c.is_colon2();
 }
 
+// An invisible group here is a `lifetime`, `path` or `ty` fragment.
 bool can_begin_bound(const Cursor& c) {
   return c.is_lifetime() || c.is_punct('?') || c.is_punct('~') || c.is_colon2() ||
-         c.group_at(Delimiter::Parenthesis) != nullptr || c.is_keyword("for") ||
-         is_segment_ident(c);
+         c.group_at(Delimiter::Parenthesis) != nullptr || c.group_at(Delimiter::None) != nullptr ||
+         c.is_keyword("for") || is_segment_ident(c);
 }
 
 // Bounds separated by `+`; a trailing `+` is kept. Without `allow_plus` there is one bound.
@@ -294,15 +300,22 @@ BareFnArg parse_bare_fn_arg(Cursor& c) {
   return a;
 }
 
+// The optional name after `extern`, or a `literal` fragment holding it.
+Abi parse_abi_name(Cursor& c) {
+  if (c.group_at(Delimiter::None) != nullptr) return parse_in_group(c, parse_abi_name);
+  Abi abi;
+  if (c.is_literal()) abi.name = *c.advance().literal();
+  return abi;
+}
+
 Type parse_bare_fn(Cursor& c) {
   TypeBareFn f;
   if (c.is_keyword("for")) f.lifetimes = parse_bound_lifetimes(c);
   if (c.is_keyword("unsafe")) f.unsafe_kw = *c.advance().ident();
   if (c.is_keyword("extern")) {
-    Abi abi;
-    abi.extern_kw = *c.advance().ident();
-    if (c.is_literal()) abi.name = *c.advance().literal();
-    f.abi = std::move(abi);
+    Ident extern_kw = *c.advance().ident();
+    f.abi = parse_abi_name(c);
+    f.abi->extern_kw = std::move(extern_kw);
   }
   f.fn_kw = c.expect_keyword("fn");
   const Group& g = c.expect_group(Delimiter::Parenthesis);
@@ -393,6 +406,10 @@ Type parse_type(Cursor& c, bool allow_plus) {
 }
 
 Path parse_path(Cursor& c, PathStyle style) {
+  // A `path` fragment, or a `ty` one that names a path, stands for the whole path.
+  if (c.group_at(Delimiter::None) != nullptr) {
+    return parse_in_group(c, [style](Cursor& in) { return parse_path(in, style); });
+  }
   Path p;
   if (c.is_colon2()) p.leading_colon = c.take_colon2();
   parse_segments(c, p, style);

@@ -33,6 +33,23 @@ void group(Delimiter d, Span span, TokenStream inner, TokenStream& out) {
   out.push(TokenTree(Group(d, std::move(inner), span)));
 }
 
+// Prints `body` inside the invisible groups a node arrived in, the first outermost.
+template <class F>
+void in_groups(const InvisibleGroups& groups, TokenStream& out, F&& body) {
+  if (groups.empty()) {
+    body(out);
+    return;
+  }
+  TokenStream inner;
+  body(inner);
+  for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+    TokenStream outer;
+    group(Delimiter::None, *it, std::move(inner), outer);
+    inner = std::move(outer);
+  }
+  out.extend(std::move(inner));
+}
+
 void attrs(const std::vector<Attribute>& xs, TokenStream& out) {
   for (const Attribute& a : xs) to_tokens(a, out);
 }
@@ -115,7 +132,7 @@ struct TypePrinter {
     if (t.unsafe_kw) keyword(*t.unsafe_kw, "unsafe", out);
     if (t.abi) {
       keyword(t.abi->extern_kw, "extern", out);
-      to_tokens(t.abi->name, out);
+      in_groups(t.abi->groups, out, [&t](TokenStream& o) { to_tokens(t.abi->name, o); });
     }
     keyword(t.fn_kw, "fn", out);
     TokenStream inner;
@@ -185,8 +202,10 @@ void split_params(const Generics& g, bool turbofish, F&& print_param, TokenStrea
 }  // namespace
 
 void to_tokens(const Lifetime& x, TokenStream& out) {
-  out.push(Punct('\'', Spacing::Joint, x.apostrophe.span));
-  out.push(x.ident);
+  in_groups(x.groups, out, [&x](TokenStream& o) {
+    o.push(Punct('\'', Spacing::Joint, x.apostrophe.span));
+    o.push(x.ident);
+  });
 }
 
 void to_tokens(const Expr& x, TokenStream& out) { out.extend(x.tokens); }
@@ -224,8 +243,10 @@ void to_tokens(const PathSegment& x, TokenStream& out) {
 }
 
 void to_tokens(const Path& x, TokenStream& out) {
-  if (x.leading_colon) puncts(*x.leading_colon, "::", out);
-  to_tokens(x.segments, out);
+  in_groups(x.groups, out, [&x](TokenStream& o) {
+    if (x.leading_colon) puncts(*x.leading_colon, "::", o);
+    to_tokens(x.segments, o);
+  });
 }
 
 void to_tokens(const AssocType& x, TokenStream& out) {
@@ -338,18 +359,22 @@ void to_tokens(const BareFnArg& x, TokenStream& out) {
   to_tokens(x.ty, out);
 }
 
-void to_tokens(const Lit& x, TokenStream& out) { out.push(x.token); }
+void to_tokens(const Lit& x, TokenStream& out) {
+  in_groups(x.groups, out, [&x](TokenStream& o) { o.push(x.token); });
+}
 
 void to_tokens(const LitStr& x, TokenStream& out) { out.push(x.token); }
 
 void to_tokens(const Meta& x, TokenStream& out) {
-  to_tokens(x.path, out);
-  if (const MetaList* l = x.list()) {
-    group(Delimiter::Parenthesis, l->paren, tokens_of(l->nested), out);
-  } else if (const MetaNameValue* nv = x.name_value()) {
-    punct(nv->eq, '=', out);
-    to_tokens(nv->lit, out);
-  }
+  in_groups(x.groups, out, [&x](TokenStream& o) {
+    to_tokens(x.path, o);
+    if (const MetaList* l = x.list()) {
+      group(Delimiter::Parenthesis, l->paren, tokens_of(l->nested), o);
+    } else if (const MetaNameValue* nv = x.name_value()) {
+      punct(nv->eq, '=', o);
+      to_tokens(nv->lit, o);
+    }
+  });
 }
 
 void to_tokens(const NestedMeta& x, TokenStream& out) {
@@ -360,23 +385,27 @@ void to_tokens(const Attribute& x, TokenStream& out) {
   punct(x.pound, '#', out);
   if (x.bang) punct(*x.bang, '!', out);
   TokenStream inner;
-  to_tokens(x.path, inner);
-  inner.extend(x.rest);
+  in_groups(x.groups, inner, [&x](TokenStream& o) {
+    to_tokens(x.path, o);
+    o.extend(x.rest);
+  });
   group(Delimiter::Bracket, x.bracket, std::move(inner), out);
 }
 
 void to_tokens(const Visibility& x, TokenStream& out) {
-  if (const auto* p = std::get_if<Visibility::Public>(&x.v)) {
-    keyword(p->pub_kw, "pub", out);
-  } else if (const auto* c = std::get_if<Visibility::Crate>(&x.v)) {
-    keyword(c->crate_kw, "crate", out);
-  } else if (const auto* r = std::get_if<Visibility::Restricted>(&x.v)) {
-    keyword(r->pub_kw, "pub", out);
-    TokenStream inner;
-    if (r->in_kw) keyword(*r->in_kw, "in", inner);
-    to_tokens(r->path, inner);
-    group(Delimiter::Parenthesis, r->paren, std::move(inner), out);
-  }
+  in_groups(x.groups, out, [&x](TokenStream& o) {
+    if (const auto* p = std::get_if<Visibility::Public>(&x.v)) {
+      keyword(p->pub_kw, "pub", o);
+    } else if (const auto* c = std::get_if<Visibility::Crate>(&x.v)) {
+      keyword(c->crate_kw, "crate", o);
+    } else if (const auto* r = std::get_if<Visibility::Restricted>(&x.v)) {
+      keyword(r->pub_kw, "pub", o);
+      TokenStream inner;
+      if (r->in_kw) keyword(*r->in_kw, "in", inner);
+      to_tokens(r->path, inner);
+      group(Delimiter::Parenthesis, r->paren, std::move(inner), o);
+    }
+  });
 }
 
 void to_tokens(const Field& x, TokenStream& out) {

@@ -1,5 +1,6 @@
 #include "syntax/template.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "syntax/lexer.h"
@@ -13,6 +14,9 @@ namespace syntax {
 struct Template::Node {
   struct Open {  // a group of template tokens
     Delimiter delimiter;
+    // The trees of the group's stream when it holds no hole or repetition directly (its size is
+    // then known before expanding it); otherwise none.
+    std::optional<uint32_t> fixed_size;
   };
   struct Hole {
     uint32_t index;  // into holes_
@@ -66,7 +70,7 @@ class Compiler {
         }
       }
       if (const Group* g = t.group()) {
-        size_t at = push(Node{Node::Open{g->delimiter}});
+        size_t at = push(Node{Node::Open{g->delimiter, std::nullopt}});
         compile(g->stream, rep);
         close(at);
       } else {
@@ -121,7 +125,20 @@ class Compiler {
     return nodes_.size() - 1;
   }
 
-  void close(size_t at) { nodes_[at].end = static_cast<uint32_t>(nodes_.size()); }
+  void close(size_t at) {
+    const uint32_t end = static_cast<uint32_t>(nodes_.size());
+    nodes_[at].end = end;
+    if (auto* open = std::get_if<Node::Open>(&nodes_[at].v)) {
+      uint32_t size = 0;
+      for (uint32_t k = static_cast<uint32_t>(at + 1); k < end; k = nodes_[k].end) {
+        const auto& v = nodes_[k].v;
+        if (std::holds_alternative<Node::Hole>(v) || std::holds_alternative<Node::Repeat>(v))
+          return;
+        ++size;
+      }
+      open->fixed_size = size;
+    }
+  }
 
   [[noreturn]] void malformed(const std::string& why) const {
     panic("malformed template: " + why + ": " + std::string(text_));
@@ -149,8 +166,8 @@ struct Slot {
 
 class Expander {
  public:
-  Expander(const std::vector<Node>& nodes, const std::vector<std::string>& names,
-           std::vector<Slot>& slots, Span span)
+  Expander(const std::vector<Node>& nodes, const std::vector<std::string>& names, Slot* slots,
+           Span span)
       : nodes_(nodes), names_(names), slots_(slots), span_(span) {}
 
   void expand(uint32_t begin, uint32_t end, TokenStream& out) {
@@ -161,30 +178,66 @@ class Expander {
         out.trees().back().set_span(span_);
       } else if (const Node::Open* g = std::get_if<Node::Open>(&n.v)) {
         TokenStream inner;
+        inner.reserve(g->fixed_size ? *g->fixed_size : measure(i + 1, n.end));
         expand(i + 1, n.end, inner);
         out.push(Group(g->delimiter, std::move(inner), span_));
       } else if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
         const Slot& s = slots_[hole->index];
         if (s.owned_current != nullptr) {
           out.extend(std::move(*s.owned_current));
-        } else if (s.current != nullptr) {
-          out.extend(*s.current);
-        } else if (s.value->is_list()) {
-          panic("template hole `#" + names_[hole->index] + "` holds a list outside a repetition");
-        } else if (s.owned != nullptr) {
+        } else if (s.owned != nullptr && s.current == nullptr) {
           out.extend(std::move(*s.owned));
         } else {
-          out.extend(s.value->tokens());
+          out.extend(bound(hole->index));
         }
       } else {
-        repeat(std::get<Node::Repeat>(n.v), i + 1, n.end, out);
+        const Node::Repeat& r = std::get<Node::Repeat>(n.v);
+        rounds(r, [&](size_t k) {
+          if (k > 0 && r.separator) {
+            Punct p = *r.separator;
+            p.span = span_;
+            out.push(p);
+          }
+          expand(i + 1, n.end, out);
+        });
       }
     }
   }
 
+  // How many trees `expand(begin, end, ...)` appends, so that a stream is sized once: grown a
+  // tree at a time, it would move all it holds each time it doubles.
+  size_t measure(uint32_t begin, uint32_t end) {
+    size_t count = 0;
+    for (uint32_t i = begin; i < end; i = nodes_[i].end) {
+      const Node& n = nodes_[i];
+      if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
+        count += bound(hole->index).size();
+      } else if (const Node::Repeat* r = std::get_if<Node::Repeat>(&n.v)) {
+        rounds(*r,
+               [&](size_t k) { count += (k > 0 && r->separator ? 1 : 0) + measure(i + 1, n.end); });
+      } else {
+        ++count;
+      }
+    }
+    return count;
+  }
+
  private:
-  void repeat(const Node::Repeat& r, uint32_t begin, uint32_t end, TokenStream& out) {
-    // The lists bound to holes not already fixed by an enclosing repetition drive this one.
+  // The tokens a hole stands for here: its value, or inside a repetition it drives the element
+  // of the round.
+  const TokenStream& bound(uint32_t h) const {
+    const Slot& s = slots_[h];
+    if (s.current != nullptr) return *s.current;
+    if (s.value->is_list()) {
+      panic("template hole `#" + names_[h] + "` holds a list outside a repetition");
+    }
+    return s.value->tokens();
+  }
+
+  // Calls `round(k)` for each round of the repetition, with its driving holes set to their k-th
+  // elements: the lists bound to holes not already fixed by an enclosing repetition drive it.
+  template <class Round>
+  void rounds(const Node::Repeat& r, Round round) {
     std::optional<size_t> len;
     for (uint32_t h : r.holes) {
       const Slot& s = slots_[h];
@@ -196,32 +249,31 @@ class Expander {
       len = n;
     }
     if (!len) panic("template repetition without a list hole inside");
-    std::vector<uint32_t> driving;
+    const size_t first = driving_.size();
     for (uint32_t h : r.holes) {
-      if (slots_[h].current == nullptr && slots_[h].value->is_list()) driving.push_back(h);
+      if (slots_[h].current == nullptr && slots_[h].value->is_list()) driving_.push_back(h);
     }
+    const size_t last = driving_.size();
     for (size_t k = 0; k < *len; ++k) {
-      if (k > 0 && r.separator) {
-        Punct p = *r.separator;
-        p.span = span_;
-        out.push(p);
-      }
-      for (uint32_t h : driving) {
-        Slot& s = slots_[h];
+      for (size_t d = first; d < last; ++d) {
+        Slot& s = slots_[driving_[d]];
         s.current = &s.value->list()[k];
         if (s.owned_list != nullptr) s.owned_current = &(*s.owned_list)[k];
       }
-      expand(begin, end, out);
+      round(k);
     }
-    for (uint32_t h : driving) {
-      slots_[h].current = nullptr;
-      slots_[h].owned_current = nullptr;
+    for (size_t d = first; d < last; ++d) {
+      slots_[driving_[d]].current = nullptr;
+      slots_[driving_[d]].owned_current = nullptr;
     }
+    driving_.resize(first);
   }
 
   const std::vector<Node>& nodes_;
   const std::vector<std::string>& names_;
-  std::vector<Slot>& slots_;
+  Slot* slots_;
+  // The holes driving the repetitions being expanded, innermost last.
+  std::vector<uint32_t> driving_;
   Span span_;
 };
 
@@ -255,7 +307,15 @@ TokenStream Template::expand_spanned(Span span, std::initializer_list<Binding> b
 
 void Template::expand_into(TokenStream& out, Span span,
                            std::initializer_list<Binding> bindings) const {
-  std::vector<Slot> slots(holes_.size());
+  // Most templates have a few holes: their slots live on the stack.
+  constexpr size_t kInlineSlots = 16;
+  Slot inline_slots[kInlineSlots];
+  std::vector<Slot> heap_slots;
+  Slot* slots = inline_slots;
+  if (holes_.size() > kInlineSlots) {
+    heap_slots.resize(holes_.size());
+    slots = heap_slots.data();
+  }
   for (size_t h = 0; h < holes_.size(); ++h) {
     for (const Binding& b : bindings) {
       if (b.name == holes_[h]) {
@@ -269,7 +329,14 @@ void Template::expand_into(TokenStream& out, Span span,
       if (uses_[h].depth == 1) slots[h].owned_list = slots[h].value->owned_list();
     }
   }
-  Expander(nodes_, holes_, slots, span).expand(0, static_cast<uint32_t>(nodes_.size()), out);
+  Expander expander(nodes_, holes_, slots, span);
+  const uint32_t end = static_cast<uint32_t>(nodes_.size());
+  // Sized once, but geometrically: callers append expansions to one stream in a loop, and an
+  // exact size each time would make that quadratic.
+  std::vector<TokenTree>& trees = out.trees();
+  const size_t need = trees.size() + expander.measure(0, end);
+  if (need > trees.capacity()) trees.reserve(std::max(need, 2 * trees.capacity()));
+  expander.expand(0, end, out);
 }
 
 Ident ident(std::string_view text, Span span) {

@@ -21,7 +21,8 @@ void TokenStream::extend(const TokenStream& other) {
 }
 
 void TokenStream::extend(TokenStream&& other) {
-  if (trees_.empty()) {
+  // Taking the other's storage saves moving its trees, unless this one was sized for them.
+  if (trees_.empty() && trees_.capacity() < other.trees_.size()) {
     trees_ = std::move(other.trees_);
     return;
   }
@@ -133,13 +134,57 @@ std::string to_string(const TokenTree& t) {
   return out;
 }
 
-Span first_span(const TokenStream& s) {
-  return s.empty() ? Span::call_site() : s.trees().front().span();
+namespace {
+
+bool is_invisible(const TokenTree& t) {
+  const Group* g = t.group();
+  return g != nullptr && g->delimiter == Delimiter::None;
 }
 
-Span last_span(const TokenStream& s) {
-  return s.empty() ? Span::call_site() : s.trees().back().span();
+// The first (or last) token of `s` that is no invisible group, at any depth inside those; null
+// when there is none. Iterative: the groups may nest as deep as the compiler hands them over.
+const TokenTree* edge_token(const TokenStream& s, bool last) {
+  if (s.empty()) return nullptr;
+  const TokenTree& quick = last ? s.trees().back() : s.trees().front();
+  if (!is_invisible(quick)) return &quick;
+  std::vector<std::pair<const TokenStream*, size_t>> stack{{&s, 0}};
+  while (!stack.empty()) {
+    auto [ts, done] = stack.back();
+    if (done == ts->size()) {
+      stack.pop_back();
+      continue;
+    }
+    ++stack.back().second;
+    const TokenTree& t = (*ts)[last ? ts->size() - 1 - done : done];
+    if (!is_invisible(t)) return &t;
+    stack.emplace_back(&t.group()->stream, 0);
+  }
+  return nullptr;
 }
+
+Span edge_span(const TokenStream& s, bool last) {
+  if (const TokenTree* t = edge_token(s, last)) return t->span();
+  if (s.empty()) return Span::call_site();
+  return last ? s.trees().back().span() : s.trees().front().span();
+}
+
+const TokenTree* edge_token(const TokenTree& t, bool last) {
+  return is_invisible(t) ? edge_token(t.group()->stream, last) : &t;
+}
+
+Span edge_span(const TokenTree& t, bool last) {
+  const TokenTree* inner = edge_token(t, last);
+  return inner != nullptr ? inner->span() : t.span();
+}
+
+}  // namespace
+
+const TokenTree* first_token(const TokenTree& t) { return edge_token(t, false); }
+
+Span first_span(const TokenStream& s) { return edge_span(s, false); }
+Span last_span(const TokenStream& s) { return edge_span(s, true); }
+Span first_span(const TokenTree& t) { return edge_span(t, false); }
+Span last_span(const TokenTree& t) { return edge_span(t, true); }
 
 void to_tokens(const TokenStream& s, TokenStream& out) { out.extend(s); }
 void to_tokens(const TokenTree& t, TokenStream& out) { out.push(t); }

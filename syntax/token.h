@@ -163,8 +163,15 @@ std::string to_string(const TokenStream& s);
 std::string to_string(const TokenTree& t);
 
 // First and last span of a stream (call site when empty), the span an error over it covers.
+// Invisible groups are looked into: their own span is where a macro put a fragment, the tokens
+// inside are what the user wrote. A group with no token inside has only its own span.
 Span first_span(const TokenStream& s);
 Span last_span(const TokenStream& s);
+Span first_span(const TokenTree& t);
+Span last_span(const TokenTree& t);
+// The first token of `t` that is no invisible group, looking into those (`t` itself when it is
+// none); null for invisible groups with no token inside.
+const TokenTree* first_token(const TokenTree& t);
 
 // Anything printable into tokens provides `void to_tokens(const T&, TokenStream&)`, found by
 // argument-dependent lookup. These cover the token types themselves.

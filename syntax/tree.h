@@ -116,10 +116,17 @@ struct Type;
 struct Path;
 struct TypeParamBound;
 
+// The invisible groups (delimiter none) a node arrived in, by their spans, outermost first: a
+// `macro_rules!` expansion hands each `meta`, `vis`, `literal`, `expr`, `lifetime`, `ty` and
+// `path` fragment over in one. Reading looks through them; printing puts them back around the
+// node's tokens, as the compiler wants them.
+using InvisibleGroups = std::vector<Span>;
+
 // `'a`: a joint `'` followed by an identifier. Ordered and compared by the name without `'`.
 struct Lifetime {
   Punct apostrophe{'\'', Spacing::Joint, Span::call_site()};
   Ident ident;
+  InvisibleGroups groups{};  // a `lifetime` fragment
 
   Lifetime() = default;
   // From text such as "'a" or "'__a"; every token at `span`.
@@ -180,6 +187,7 @@ struct PathSegment {
 struct Path {
   std::optional<Colon2> leading_colon;
   Punctuated<PathSegment, Colon2> segments;
+  InvisibleGroups groups{};  // a `path` fragment (or a `ty` one naming a path) standing for a path
 
   // One segment per name, no leading `::`, no arguments, every token at `span`:
   // from_idents({"_korvu", "private", "de"}, s).
@@ -350,6 +358,7 @@ struct BareFnArg {
 struct Abi {
   Ident extern_kw;
   std::optional<Literal> name;
+  InvisibleGroups groups{};  // around the name: a `literal` fragment
 };
 struct TypeBareFn {
   std::optional<BoundLifetimes> lifetimes;
@@ -404,6 +413,7 @@ struct Lit {
   enum class Kind : uint8_t { Str, ByteStr, Byte, Char, Int, Float, Bool };
   Kind kind = Kind::Str;
   TokenTree token = Literal{};  // a Literal, or the Ident `true`/`false` for Kind::Bool
+  InvisibleGroups groups{};     // a `literal` or `expr` fragment
 
   Span span() const { return token.span(); }
 };
@@ -435,6 +445,7 @@ struct MetaNameValue {
 struct Meta {
   Path path;
   NodeVariant<std::monostate, MetaList, MetaNameValue> form;
+  InvisibleGroups groups{};  // a `meta` fragment
 
   bool is_word() const { return form.index() == 0; }
   const MetaList* list() const { return std::get_if<MetaList>(&form); }
@@ -458,6 +469,8 @@ struct Attribute {
   Span bracket_close;  // the `]`, where an error at the end of the contents points
   Path path;           // parsed mod-style: keywords allowed as segments, no generic arguments
   TokenStream rest;    // the tokens after the path inside the brackets
+  // Around the path and the rest: `#[$m]` with a `meta` fragment.
+  InvisibleGroups groups{};
 };
 
 // ---- Items ----------------------------------------------------------------------------------
@@ -478,6 +491,7 @@ struct Visibility {
     Path path;
   };
   NodeVariant<Inherited, Public, Crate, Restricted> v;
+  InvisibleGroups groups{};  // a `vis` fragment; an empty one is Inherited
 };
 
 struct Field {

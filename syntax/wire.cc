@@ -1,74 +1,58 @@
 #include "syntax/wire.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "syntax/lexer.h"
 #include "syntax/parse.h"
 
 namespace syntax::wire {
 namespace {
 
 void put_u32(std::string& out, uint32_t v) {
-  for (int k = 0; k < 4; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+  const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                         static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+  out.append(bytes, 4);
 }
 
-void put_span(std::string& out, Span s) { put_u32(out, s.lo); }
-
-void put_text(std::string& out, std::string_view text) {
-  put_u32(out, static_cast<uint32_t>(text.size()));
-  out += text;
-}
-
-void encode_into(const TokenStream& ts, std::string& out);
-
-void encode_tree(const TokenTree& t, std::string& out) {
-  if (const Group* g = t.group()) {
-    out += 'G';
-    out += static_cast<char>(g->delimiter);
-    put_span(out, g->span);
-    put_span(out, g->close);
-    encode_into(g->stream, out);
-  } else if (const Ident* i = t.ident()) {
-    out += 'I';
-    out += static_cast<char>(i->raw ? 1 : 0);
-    put_span(out, i->span);
-    put_text(out, i->text);
-  } else if (const Punct* p = t.punct()) {
-    out += 'P';
-    out += p->ch;
-    out += static_cast<char>(p->spacing == Spacing::Joint ? 1 : 0);
-    put_span(out, p->span);
-  } else if (const Literal* l = t.literal()) {
-    out += 'L';
-    put_span(out, l->span);
-    put_text(out, l->text);
+void encode_input(const TokenStream& ts, std::string& records, std::string& texts) {
+  for (const TokenTree& t : ts) {
+    if (const Group* g = t.group()) {
+      records += 'G';
+      records += static_cast<char>(g->delimiter);
+      encode_input(g->stream, records, texts);
+      records += 'E';
+    } else if (const Ident* i = t.ident()) {
+      const size_t at = texts.size();
+      if (i->raw) texts += "r#";
+      texts += i->text;
+      records += 'I';
+      put_u32(records, static_cast<uint32_t>(texts.size() - at));
+    } else if (const Punct* p = t.punct()) {
+      records += 'P';
+      records += p->ch;
+      records += static_cast<char>(p->spacing == Spacing::Joint ? 1 : 0);
+    } else if (const Literal* l = t.literal()) {
+      records += 'L';
+      put_u32(records, static_cast<uint32_t>(l->text.size()));
+      texts += l->text;
+    }
   }
 }
 
-void encode_into(const TokenStream& ts, std::string& out) {
-  put_u32(out, static_cast<uint32_t>(ts.size()));
-  for (const TokenTree& t : ts) encode_tree(t, out);
-}
-
-// Reads trees without recursion so that any nesting is bounded by `kMaxDepth` checks rather than
-// by the stack; every read is bounds-checked.
-class Decoder {
+// Reads bytes with every read bounds-checked, for both formats.
+class Reader {
  public:
-  explicit Decoder(std::string_view bytes) : bytes_(bytes) {}
+  Reader(std::string_view bytes, size_t base) : bytes_(bytes), base_(base) {}
 
-  Result<TokenStream> run();
-
- private:
-  struct Frame {
-    Delimiter delimiter;
-    Span span;
-    Span close;
-    uint32_t remaining;
-    TokenStream stream;
-  };
-
+  bool done() const { return pos_ >= bytes_.size(); }
   bool u8(uint8_t* v) {
     if (pos_ >= bytes_.size()) return false;
     *v = static_cast<uint8_t>(bytes_[pos_++]);
@@ -90,96 +74,540 @@ class Decoder {
     *s = Span::index(v);
     return true;
   }
-  bool text(std::string* s) {
-    uint32_t len;
-    if (!u32(&len) || bytes_.size() - pos_ < len) return false;
-    s->assign(bytes_.substr(pos_, len));
+  bool bytes(uint32_t len, std::string_view* s) {
+    if (bytes_.size() - pos_ < len) return false;
+    *s = bytes_.substr(pos_, len);
     pos_ += len;
     return true;
   }
+  bool text(std::string_view* s) {
+    uint32_t len;
+    return u32(&len) && bytes(len, s);
+  }
   Error fail(const std::string& what) const {
     return Error(Span::call_site(),
-                 "malformed token stream at byte " + std::to_string(pos_) + ": " + what);
+                 "malformed token stream at byte " + std::to_string(base_ + pos_) + ": " + what);
   }
 
+ private:
   std::string_view bytes_;
+  size_t base_;  // where `bytes_` starts in the whole input, for messages
   size_t pos_ = 0;
 };
 
-Result<TokenStream> Decoder::run() {
-  uint32_t count;
-  if (!u32(&count)) return fail("truncated");
-  if (count > bytes_.size() - pos_) return fail("truncated");
-  std::vector<Frame> stack;
-  TokenStream top;
-  uint32_t top_remaining = count;
-  while (true) {
-    uint32_t& remaining = stack.empty() ? top_remaining : stack.back().remaining;
-    if (remaining == 0) {
-      if (stack.empty()) break;
-      Frame f = std::move(stack.back());
-      stack.pop_back();
-      TokenStream& parent = stack.empty() ? top : stack.back().stream;
-      parent.push(TokenTree(Group(f.delimiter, std::move(f.stream), f.span, f.close)));
-      continue;
-    }
-    --remaining;
-    TokenStream& out = stack.empty() ? top : stack.back().stream;
+// The groups being read, of either format, without recursion, so that any nesting is bounded by
+// a `kMaxDepth` check rather than by the stack.
+class Groups {
+ public:
+  // The stream the next token goes into.
+  TokenStream& out() { return stack_.empty() ? top_ : stack_.back().stream; }
+
+  // Null, or what is wrong with the group.
+  const char* open(uint8_t delimiter, Span span, Span close) {
+    if (delimiter > 3) return "bad delimiter";
+    if (stack_.size() >= static_cast<size_t>(kMaxDepth)) return "nesting too deep";
+    stack_.push_back(Frame{static_cast<Delimiter>(delimiter), span, close, TokenStream()});
+    return nullptr;
+  }
+
+  // False when no group is open.
+  bool close() {
+    if (stack_.empty()) return false;
+    Frame f = std::move(stack_.back());
+    stack_.pop_back();
+    out().push(TokenTree(Group(f.delimiter, std::move(f.stream), f.span, f.close)));
+    return true;
+  }
+
+  bool all_closed() const { return stack_.empty(); }
+  TokenStream take() { return std::move(top_); }
+
+ private:
+  struct Frame {
+    Delimiter delimiter;
+    Span span;
+    Span close;
+    TokenStream stream;
+  };
+  std::vector<Frame> stack_;
+  TokenStream top_;
+};
+
+// False when the spacing byte is neither alone (0) nor joint (1).
+bool push_punct(TokenStream& out, uint8_t ch, uint8_t spacing, Span span) {
+  if (spacing > 1) return false;
+  out.push(Punct(static_cast<char>(ch), spacing == 1 ? Spacing::Joint : Spacing::Alone, span));
+  return true;
+}
+
+Result<TokenStream> decode_input(std::string_view bytes) {
+  Reader head(bytes, 0);
+  uint32_t records_len;
+  if (!head.u32(&records_len) || records_len > bytes.size() - 4) return head.fail("truncated");
+  Reader records(bytes.substr(4, records_len), 4);
+  Reader texts(bytes.substr(4 + records_len), 4 + records_len);
+  Groups groups;
+  uint32_t next_span = 0;
+  while (!records.done()) {
+    // A group takes two indices, one for its closing delimiter; none may reach the call site's.
+    if (next_span >= Span::kCallSite - 2) return records.fail("too many tokens");
     uint8_t tag;
-    if (!u8(&tag)) return fail("truncated");
+    records.u8(&tag);
     switch (tag) {
       case 'G': {
         uint8_t d;
-        Span s, close;
-        uint32_t n;
-        if (!u8(&d) || !span(&s) || !span(&close) || !u32(&n)) return fail("truncated");
-        if (d > 3) return fail("bad delimiter " + std::to_string(d));
-        if (stack.size() >= static_cast<size_t>(kMaxDepth)) return fail("nesting too deep");
-        // Each tree takes at least one byte, so a count past the remaining bytes is a lie.
-        if (n > bytes_.size() - pos_) return fail("truncated");
-        stack.push_back(Frame{static_cast<Delimiter>(d), s, close, n, TokenStream()});
+        if (!records.u8(&d)) return records.fail("truncated");
+        const Span span = Span::index(next_span);
+        next_span += 2;
+        if (const char* bad = groups.open(d, span, Span::index(span.lo + 1))) {
+          return records.fail(bad);
+        }
         break;
       }
+      case 'E':
+        if (!groups.close()) return records.fail("group end outside a group");
+        break;
+      case 'I': {
+        uint32_t len;
+        std::string_view t;
+        if (!records.u32(&len)) return records.fail("truncated");
+        if (!texts.bytes(len, &t)) return texts.fail("truncated");
+        const bool raw = t.size() > 2 && t.substr(0, 2) == "r#";
+        if (raw) t.remove_prefix(2);
+        groups.out().push(Ident(std::string(t), Span::index(next_span++), raw));
+        break;
+      }
+      case 'P': {
+        uint8_t ch, spacing;
+        if (!records.u8(&ch) || !records.u8(&spacing)) return records.fail("truncated");
+        if (!push_punct(groups.out(), ch, spacing, Span::index(next_span++))) {
+          return records.fail("bad spacing");
+        }
+        break;
+      }
+      case 'L': {
+        uint32_t len;
+        std::string_view t;
+        if (!records.u32(&len)) return records.fail("truncated");
+        if (!texts.bytes(len, &t)) return texts.fail("truncated");
+        groups.out().push(Literal(std::string(t), Span::index(next_span++)));
+        break;
+      }
+      default:
+        return records.fail("bad tag " + std::to_string(tag));
+    }
+  }
+  if (!groups.all_closed()) return records.fail("unclosed group");
+  if (!texts.done()) return texts.fail("trailing bytes");
+  return groups.take();
+}
+
+// An identifier the compiler lexes from its text as the same identifier: plain ASCII (anything
+// else is checked and normalised by the compiler when built), and raw only where it can be.
+bool is_text_ident(const Ident& i) {
+  // 1: may start an identifier, 2: may continue one.
+  static constexpr auto kClass = [] {
+    std::array<uint8_t, 256> c{};
+    for (int k = 0; k < 256; ++k) {
+      const bool letter = (k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z') || k == '_';
+      c[k] = letter ? 3 : (k >= '0' && k <= '9') ? 2 : 0;
+    }
+    return c;
+  }();
+  const std::string& s = i.text;
+  if (s.empty() || !(kClass[static_cast<uint8_t>(s[0])] & 1)) return false;
+  uint8_t all = 2;
+  for (char c : s) all &= kClass[static_cast<uint8_t>(c)];
+  if (all == 0) return false;
+  return !i.raw || (s != "_" && s != "super" && s != "self" && s != "Self" && s != "crate");
+}
+
+// A literal whose text lexes as that one literal: a number, a quoted literal or one with a
+// prefix (`b"`, `br#"`, `c"`, `r"`). A negative number lexes as a `-` and a literal.
+bool is_text_literal(const std::string& s) {
+  if (s.empty()) return false;
+  char c = s[0];
+  if ((c >= '0' && c <= '9') || c == '"' || c == '\'') return true;
+  if (s.size() < 2 || (c != 'b' && c != 'c' && c != 'r')) return false;
+  char d = s[1];
+  return d == '"' || d == '\'' || d == '#' || (c == 'b' && d == 'r');
+}
+
+// A byte buffer written without a capacity check per byte: a writer makes room for a whole
+// record (or run) first.
+class Buffer {
+ public:
+  void room(size_t n) {
+    if (bytes_.size() - len_ < n) bytes_.resize(std::max(2 * bytes_.size(), len_ + n));
+  }
+  void byte(char c) { bytes_[len_++] = c; }
+  void u32(uint32_t v) {
+    char* at = &bytes_[len_];
+    at[0] = static_cast<char>(v & 0xFF);
+    at[1] = static_cast<char>((v >> 8) & 0xFF);
+    at[2] = static_cast<char>((v >> 16) & 0xFF);
+    at[3] = static_cast<char>((v >> 24) & 0xFF);
+    len_ += 4;
+  }
+  void text(std::string_view s) {
+    std::memcpy(&bytes_[len_], s.data(), s.size());
+    len_ += s.size();
+  }
+  size_t size() const { return len_; }
+  void patch_u32(size_t at, uint32_t v) {
+    const size_t end = len_;
+    len_ = at;
+    u32(v);
+    len_ = end;
+  }
+  std::string take() {
+    bytes_.resize(len_);
+    return std::move(bytes_);
+  }
+
+ private:
+  std::string bytes_;
+  size_t len_ = 0;
+};
+
+// The names of the identifiers sent as 'I' records, with their indices among those records: an
+// open-addressing table, as an ordinary map would allocate a node per name.
+class Names {
+ public:
+  // The index of `name` when it was added before; otherwise adds it with `index`.
+  std::optional<uint32_t> find_or_add(std::string_view name, uint32_t index) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t k = std::hash<std::string_view>()(name) & mask;; k = (k + 1) & mask) {
+      Slot& slot = slots_[k];
+      if (!slot.used) {
+        slot = Slot{name, index, true};
+        ++count_;
+        return std::nullopt;
+      }
+      if (slot.name == name) return slot.index;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view name;
+    uint32_t index = 0;
+    bool used = false;
+  };
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Slot());
+    count_ = 0;
+    for (const Slot& s : old) {
+      if (s.used) find_or_add(s.name, s.index);
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(64);
+  size_t count_ = 0;
+};
+
+// Writes the output format. A first pass decides which tokens can travel as text, a second writes
+// the entries. The flags of a stream's tokens take one block of `text_`, reserved before the
+// blocks of its groups' streams, in the order both passes visit them, so that they agree on every
+// token's place without storing anything in the tree.
+class OutputEncoder {
+ public:
+  std::string run(const TokenStream& ts) {
+    text_.reserve(1024);
+    out_.room(8192);
+    mark(ts);
+    write(ts);
+    flush();
+    return out_.take();
+  }
+
+ private:
+  // Whether all of `ts` can be text.
+  bool mark(const TokenStream& ts) {
+    const size_t block = text_.size();
+    const size_t n = ts.size();
+    text_.resize(block + n);
+    for (size_t j = 0; j < n; ++j) {
+      if (const Group* g = ts[j].group()) {
+        bool inner = mark(g->stream);
+        text_[block + j] = inner && g->span.is_call_site() && g->delimiter != Delimiter::None;
+      }
+    }
+    // Right to left: a joint punct is text only if the token after it is.
+    bool all = true;
+    for (size_t j = n; j-- > 0;) {
+      if (!ts[j].is_group()) text_[block + j] = is_text(ts, j, block);
+      all = all && text_[block + j];
+    }
+    return all;
+  }
+
+  bool is_text(const TokenStream& ts, size_t j, size_t block) const {
+    const TokenTree& t = ts[j];
+    if (!t.span().is_call_site()) return false;
+    if (const Ident* i = t.ident()) return is_text_ident(*i);
+    if (const Literal* l = t.literal()) return is_text_literal(l->text);
+    const Punct& p = *t.punct();
+    // Any other character would make `Punct::new` panic: as a record, it still does.
+    if (!is_punct_char(p.ch)) return false;
+    // A quote in text starts a character literal or a lifetime, never a lone punct.
+    if (p.spacing == Spacing::Alone) return p.ch != '\'';
+    // Text keeps a punct joint only when the next token follows it without a space: a punct,
+    // or the name of a lifetime after the quote. Before a quote it would not be joint.
+    if (j + 1 >= ts.size() || !text_[block + j + 1]) return false;
+    const TokenTree& next = ts[j + 1];
+    if (p.ch == '\'') return next.ident() != nullptr && !next.ident()->raw;
+    const Punct* q = next.punct();
+    if (q == nullptr || q->ch == '\'') return false;
+    return !(p.ch == '/' && (q->ch == '/' || q->ch == '*'));  // `//` and `/*` open comments
+  }
+
+  void write(const TokenStream& ts) {
+    const size_t block = written_;
+    written_ += ts.size();
+    for (size_t j = 0; j < ts.size(); ++j) {
+      const TokenTree& t = ts[j];
+      if (text_[block + j]) {
+        run_.push_back(&t);
+        add_to_run(t);
+      } else if (const Group* g = t.group()) {
+        flush();
+        out_.room(6);
+        out_.byte('G');
+        out_.byte(static_cast<char>(g->delimiter));
+        out_.u32(g->span.lo);
+        write(g->stream);
+        flush();
+        out_.room(1);
+        out_.byte('E');
+      } else {
+        flush();
+        write_record(t);
+      }
+    }
+  }
+
+  // Counts a token of the run; a group's contents, which the writing pass does not enter, take
+  // the blocks of their streams here.
+  void add_to_run(const TokenTree& t) {
+    if (const Group* g = t.group()) {
+      run_cost_.groups += 1;
+      run_cost_.bytes += 4;
+      written_ += g->stream.size();
+      for (const TokenTree& inner : g->stream) add_to_run(inner);
+    } else if (const Ident* i = t.ident()) {
+      run_cost_.tokens += 1;
+      run_cost_.bytes += i->text.size() + 3;
+    } else if (const Literal* l = t.literal()) {
+      run_cost_.tokens += 1;
+      run_cost_.literals += 1;
+      run_cost_.bytes += l->text.size() + 1;
+    } else {
+      run_cost_.tokens += 1;
+      run_cost_.bytes += 2;
+    }
+  }
+
+  // A run goes as text when one call of the compiler's lexer costs less than building its
+  // tokens one by one. Measured in the compiler (instructions, unoptimised bridge): a text run
+  // costs about 3300 plus 650 a token; a record about 1000 a token, and a literal record (parsed
+  // by the compiler on its own) or a group (its stream is made in a call of its own) about 4000
+  // more.
+  struct RunCost {
+    size_t tokens = 0;
+    size_t literals = 0;
+    size_t groups = 0;
+    size_t bytes = 0;  // of its text, at most
+    bool as_text() const { return 350 * tokens + 4000 * (literals + groups) > 3300; }
+  };
+
+  void flush() {
+    if (run_.empty()) return;
+    if (run_cost_.as_text()) {
+      // A run never starts with `#!`, which the compiler's lexer takes for a shebang line.
+      out_.room(6 + run_cost_.bytes);
+      out_.byte('T');
+      const size_t len_at = out_.size();
+      out_.u32(0);
+      const Punct* first = run_.front()->punct();
+      if (first != nullptr && first->ch == '#') out_.byte(' ');
+      for (const TokenTree* t : run_) write_text(*t);
+      out_.patch_u32(len_at, static_cast<uint32_t>(out_.size() - len_at - 4));
+    } else {
+      for (const TokenTree* t : run_) write_records(*t);
+    }
+    run_.clear();
+    run_cost_ = RunCost();
+  }
+
+  // Every token of a text run is followed by a space but a joint punct, which is glued to the
+  // next: the compiler then marks spacing as it does for tokens built one by one (its pretty
+  // printer shows the difference).
+  void write_text(const TokenTree& t) {
+    if (const Group* g = t.group()) {
+      static constexpr char kOpen[] = "({[";
+      static constexpr char kClose[] = ")}]";
+      const int d = static_cast<int>(g->delimiter);
+      out_.byte(kOpen[d]);
+      out_.byte(' ');
+      for (const TokenTree& inner : g->stream) write_text(inner);
+      out_.byte(kClose[d]);
+      out_.byte(' ');
+    } else if (const Ident* i = t.ident()) {
+      if (i->raw) out_.text("r#");
+      out_.text(i->text);
+      out_.byte(' ');
+    } else if (const Punct* p = t.punct()) {
+      out_.byte(p->ch);
+      if (p->spacing == Spacing::Alone) out_.byte(' ');
+    } else {
+      out_.text(t.literal()->text);
+      out_.byte(' ');
+    }
+  }
+
+  void write_records(const TokenTree& t) {
+    if (const Group* g = t.group()) {
+      out_.room(6);
+      out_.byte('G');
+      out_.byte(static_cast<char>(g->delimiter));
+      out_.u32(g->span.lo);
+      for (const TokenTree& inner : g->stream) write_records(inner);
+      out_.room(1);
+      out_.byte('E');
+    } else {
+      write_record(t);
+    }
+  }
+
+  void write_record(const TokenTree& t) {
+    if (const Ident* i = t.ident()) {
+      out_.room(10 + i->text.size());
+      // The bridge keeps every identifier it built; a name seen before is a copy of that one
+      // with another span, which saves the compiler's check of the name.
+      if (!i->raw) {
+        if (std::optional<uint32_t> name = names_.find_or_add(i->text, name_count_)) {
+          out_.byte('J');
+          out_.u32(i->span.lo);
+          out_.u32(*name);
+          return;
+        }
+      }
+      ++name_count_;
+      out_.byte('I');
+      out_.byte(static_cast<char>(i->raw ? 1 : 0));
+      out_.u32(i->span.lo);
+      out_.u32(static_cast<uint32_t>(i->text.size()));
+      out_.text(i->text);
+    } else if (const Punct* p = t.punct()) {
+      out_.room(7);
+      out_.byte('P');
+      out_.byte(p->ch);
+      out_.byte(static_cast<char>(p->spacing == Spacing::Joint ? 1 : 0));
+      out_.u32(p->span.lo);
+    } else if (const Literal* l = t.literal()) {
+      out_.room(9 + l->text.size());
+      out_.byte('L');
+      out_.u32(l->span.lo);
+      out_.u32(static_cast<uint32_t>(l->text.size()));
+      out_.text(l->text);
+    }
+  }
+
+  std::vector<uint8_t> text_;  // per token, in the block of its stream
+  size_t written_ = 0;         // blocks taken by the writing pass
+  Buffer out_;
+  // The run of text tokens being collected (tokens and groups of one stream) and what it holds.
+  std::vector<const TokenTree*> run_;
+  RunCost run_cost_;
+  Names names_;
+  uint32_t name_count_ = 0;
+};
+
+Result<TokenStream> decode_output_format(std::string_view bytes) {
+  Reader in(bytes, 0);
+  Groups groups;
+  std::vector<Ident> names;  // of the 'I' records, for the 'J' records after them
+  while (!in.done()) {
+    uint8_t tag;
+    in.u8(&tag);
+    switch (tag) {
+      case 'T': {
+        std::string_view t;
+        if (!in.text(&t)) return in.fail("truncated");
+        Result<TokenStream> run = lex_respanned(t, Span::call_site());
+        if (!run) return in.fail("text run does not lex: " + run.error().to_string());
+        groups.out().extend(std::move(*run));
+        break;
+      }
+      case 'G': {
+        uint8_t d;
+        Span s;
+        if (!in.u8(&d) || !in.span(&s)) return in.fail("truncated");
+        if (const char* bad = groups.open(d, s, s)) return in.fail(bad);
+        break;
+      }
+      case 'E':
+        if (!groups.close()) return in.fail("group end outside a group");
+        break;
       case 'I': {
         uint8_t raw;
         Span s;
-        std::string t;
-        if (!u8(&raw) || !span(&s) || !text(&t)) return fail("truncated");
-        if (raw > 1) return fail("bad raw flag");
-        out.push(Ident(std::move(t), s, raw == 1));
+        std::string_view t;
+        if (!in.u8(&raw) || !in.span(&s) || !in.text(&t)) return in.fail("truncated");
+        if (raw > 1) return in.fail("bad raw flag");
+        names.push_back(Ident(std::string(t), s, raw == 1));
+        groups.out().push(names.back());
+        break;
+      }
+      case 'J': {
+        Span s;
+        uint32_t name;
+        if (!in.span(&s) || !in.u32(&name)) return in.fail("truncated");
+        if (name >= names.size()) return in.fail("name index out of range");
+        groups.out().push(Ident(names[name].text, s, names[name].raw));
         break;
       }
       case 'P': {
         uint8_t ch, spacing;
         Span s;
-        if (!u8(&ch) || !u8(&spacing) || !span(&s)) return fail("truncated");
-        if (spacing > 1) return fail("bad spacing");
-        out.push(Punct(static_cast<char>(ch), spacing == 1 ? Spacing::Joint : Spacing::Alone, s));
+        if (!in.u8(&ch) || !in.u8(&spacing) || !in.span(&s)) return in.fail("truncated");
+        if (!push_punct(groups.out(), ch, spacing, s)) return in.fail("bad spacing");
         break;
       }
       case 'L': {
         Span s;
-        std::string t;
-        if (!span(&s) || !text(&t)) return fail("truncated");
-        out.push(Literal(std::move(t), s));
+        std::string_view t;
+        if (!in.span(&s) || !in.text(&t)) return in.fail("truncated");
+        groups.out().push(Literal(std::string(t), s));
         break;
       }
       default:
-        return fail("bad tag " + std::to_string(tag));
+        return in.fail("bad tag " + std::to_string(tag));
     }
   }
-  if (pos_ != bytes_.size()) return fail("trailing bytes");
-  return top;
+  if (!groups.all_closed()) return in.fail("unclosed group");
+  return groups.take();
 }
 
 }  // namespace
 
 std::string encode(const TokenStream& ts) {
-  std::string out;
-  encode_into(ts, out);
-  return out;
+  std::string records(4, '\0');
+  std::string texts;
+  encode_input(ts, records, texts);
+  const uint32_t len = static_cast<uint32_t>(records.size() - 4);
+  for (int k = 0; k < 4; ++k) records[k] = static_cast<char>((len >> (8 * k)) & 0xFF);
+  return records + texts;
 }
 
-Result<TokenStream> decode(std::string_view bytes) { return Decoder(bytes).run(); }
+Result<TokenStream> decode(std::string_view bytes) { return decode_input(bytes); }
+
+std::string encode_output(const TokenStream& ts) { return OutputEncoder().run(ts); }
+
+Result<TokenStream> decode_output(std::string_view bytes) { return decode_output_format(bytes); }
 
 }  // namespace syntax::wire

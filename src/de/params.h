@@ -49,6 +49,13 @@ struct Parameters {
   // The last segment of `value_path`, without arguments: how expecting texts and messages
   // name the Rust type.
   std::string type_name() const;
+  // `generics` with the `'de` parameter first (unchanged in the `'static` case): what
+  // `DeImplGenerics` and `DeTypeGenerics` print. Built once, as they are printed for every
+  // visitor, seed and wrapper of the derive.
+  const syntax::Generics& de_generics() const { return de_generics_; }
+
+ private:
+  syntax::Generics de_generics_;
 };
 
 // The impl generics with `'de` first (`<'de: 'a, 'a, T: Bound>`), and the type generics with a

@@ -25,6 +25,15 @@ CodeFragment deserialize_seq(const syntax::TokenStream& build_path, const Parame
                              const std::vector<ast::Field>& fields, bool struct_form,
                              const attr::Container& cattrs, const std::string& expecting);
 
+// The visitor `__Visitor` of a tuple or braced body with its impl: `expecting` writes
+// `expecting`, then come `methods`.
+syntax::TokenStream struct_visitor_items(const Parameters& params, const std::string& expecting,
+                                         syntax::TokenStream methods);
+
+// A whole `visit_seq` method around `body`; its sequence is `_` when no field is read.
+syntax::TokenStream visit_seq_method(const Parameters& params,
+                                     const std::vector<ast::Field>& fields, CodeFragment body);
+
 // A whole `visit_newtype_struct` method.
 syntax::TokenStream deserialize_newtype_struct(const syntax::TokenStream& build_path,
                                                const Parameters& params, const ast::Field& field);

@@ -70,14 +70,13 @@ CodeFragment serialize_with_value(const Parameters& params, const ast::Variant& 
 }
 
 // An adjacently tagged variant's content is any value, so the arm's bindings are carried into a
-// local type whose `serialize` writes `inner`, and a reference to it is the content. Every field,
-// skipped ones too, is carried, so `inner` may leave some names unused.
+// local type whose `serialize` writes `inner`, and a reference to it is the content.
 CodeFragment adjacently_tagged_wrapper(const Parameters& params, const ast::Variant& variant,
                                        const attr::Container& cattrs, const std::string& tag,
                                        const std::string& content, CodeFragment inner) {
   static const Template field_func("_korvu::ser::SerializeStruct::serialize_field");
   CarriedBindings wrapper =
-      carry_bindings(params, syntax::ident("__AdjacentlyTagged"), variant.fields, true,
+      carry_bindings(params, syntax::ident("__AdjacentlyTagged"), variant.fields,
                      fragment::into_tokens(fragment::Stmts{std::move(inner)}));
   CodeFragment body = tagged_struct(
       variant, cattrs, tag, ContentEntry{field_func.expand(), content, std::move(wrapper.value)});

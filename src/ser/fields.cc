@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "syntax/edit.h"
 #include "syntax/literal.h"
 #include "syntax/panic.h"
 #include "syntax/print.h"
@@ -26,6 +27,11 @@ syntax::Ident positional_binding(size_t i) { return syntax::ident("__field" + st
 TokenStream skip_test(const syntax::ExprPath& predicate, const TokenStream& expr) {
   static const Template t("#p(#expr)");
   return t.expand({{"p", predicate}, {"expr", expr}});
+}
+
+// A field type as a local helper type declares it: there `Self` would name the helper.
+TokenStream helper_field_type(const Parameters& params, const syntax::Type& ty) {
+  return syntax::tokens_of(syntax::replace_self(ty, params.self_type));
 }
 
 }  // namespace
@@ -141,10 +147,16 @@ std::vector<TokenStream> serialize_struct_visitor(const std::vector<ast::Field>&
   return out;
 }
 
-TokenStream get_member(const Parameters& params, const ast::Field& field,
-                       const TokenStream& member) {
+TokenStream member_in_place(const Parameters& params, const TokenStream& member) {
   static const Template by_ref("& #slf . #member");
   static const Template by_copy("&{ #slf . #member }");
+  // A packed field may be misaligned: read it by value and borrow the copy.
+  return (params.is_packed ? by_copy : by_ref)
+      .expand({{"slf", params.self_ident}, {"member", member}});
+}
+
+TokenStream get_member(const Parameters& params, const ast::Field& field,
+                       const TokenStream& member) {
   static const Template remote_by_ref("_korvu::private::ser::constrain::< #ty >(& #slf . #member)");
   static const Template remote_by_copy(
       "_korvu::private::ser::constrain::< #ty >(&{ #slf . #member })");
@@ -153,9 +165,7 @@ TokenStream get_member(const Parameters& params, const ast::Field& field,
   if (!params.is_remote) {
     // The checks refuse a getter outside a remote derive.
     if (getter) syntax::unreachable("getter is only allowed for remote impls");
-    // A packed field may be misaligned: read it by value and borrow the copy.
-    return (params.is_packed ? by_copy : by_ref)
-        .expand({{"slf", params.self_ident}, {"member", member}});
+    return member_in_place(params, member);
   }
   if (getter) {
     return remote_getter.expand(
@@ -217,7 +227,7 @@ TokenStream wrap_serialize_with(const Parameters& params, const syntax::ExprPath
   tys.reserve(field_tys.size());
   indices.reserve(field_tys.size());
   for (size_t k = 0; k < field_tys.size(); ++k) {
-    tys.push_back(syntax::tokens_of(*field_tys[k]));
+    tys.push_back(helper_field_type(params, *field_tys[k]));
     indices.push_back(tuple_index(static_cast<uint32_t>(k)));
   }
   return t.expand({{"wig", wrapper.impl_generics},
@@ -298,8 +308,7 @@ void append_length_terms(const std::vector<ast::Field>& fields,
 }
 
 CarriedBindings carry_bindings(const Parameters& params, const syntax::Ident& name,
-                               const std::vector<ast::Field>& fields, bool allow_unused,
-                               TokenStream body) {
+                               const std::vector<ast::Field>& fields, TokenStream body) {
   static const Template items(
       "struct #name #wg #where_clause {"
       "  data: ( #(&'__a #field_tys ,)* ),"
@@ -309,7 +318,7 @@ CarriedBindings carry_bindings(const Parameters& params, const syntax::Ident& na
       "  fn serialize<__S>(&self, __serializer: __S) -> _korvu::export::Result<__S::Ok, __S::Error>"
       "  where __S: _korvu::Serializer,"
       "  {"
-      "    #allow"
+      "    #[allow(non_snake_case, unused_variables)]"
       "    let ( #(#names ,)* ) = self.data;"
       "    #body"
       "  }"
@@ -319,13 +328,12 @@ CarriedBindings carry_bindings(const Parameters& params, const syntax::Ident& na
       "  data: ( #(#names ,)* ),"
       "  phantom: _korvu::export::PhantomData::< #this #tg >,"
       "}");
-  static const Template allow_unused_variables("#[allow(unused_variables)]");
   std::vector<TokenStream> tys;
   std::vector<TokenStream> names;
   tys.reserve(fields.size());
   names.reserve(fields.size());
   for (size_t pos = 0; pos < fields.size(); ++pos) {
-    tys.push_back(syntax::tokens_of(*fields[pos].ty));
+    tys.push_back(helper_field_type(params, *fields[pos].ty));
     names.push_back(arm_binding(fields[pos], pos));
   }
   const syntax::SplitGenerics split = syntax::split_for_impl(params.generics);
@@ -333,18 +341,16 @@ CarriedBindings carry_bindings(const Parameters& params, const syntax::Ident& na
       names.empty() ? params.generics : params.borrowing_generics();
   const syntax::SplitGenerics wrapper = syntax::split_for_impl(wrapper_generics);
   CarriedBindings out;
-  out.items =
-      items.expand({{"name", name},
-                    {"wg", wrapper_generics},
-                    {"where_clause", split.where_clause},
-                    {"field_tys", std::move(tys)},
-                    {"this", params.value_path},
-                    {"tg", split.type_generics},
-                    {"wig", wrapper.impl_generics},
-                    {"wtg", wrapper.type_generics},
-                    {"allow", allow_unused ? allow_unused_variables.expand() : TokenStream()},
-                    {"names", names},
-                    {"body", std::move(body)}});
+  out.items = items.expand({{"name", name},
+                            {"wg", wrapper_generics},
+                            {"where_clause", split.where_clause},
+                            {"field_tys", std::move(tys)},
+                            {"this", params.value_path},
+                            {"tg", split.type_generics},
+                            {"wig", wrapper.impl_generics},
+                            {"wtg", wrapper.type_generics},
+                            {"names", names},
+                            {"body", std::move(body)}});
   out.value = value.expand({{"name", name},
                             {"names", std::move(names)},
                             {"this", params.value_path},

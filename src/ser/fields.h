@@ -35,6 +35,9 @@ std::vector<syntax::TokenStream> serialize_struct_visitor(const std::vector<ast:
 // A shared reference to one field of the value outside an enum.
 syntax::TokenStream get_member(const Parameters& params, const ast::Field& field,
                                const syntax::TokenStream& member);
+// The field read where it stands, `&self.member` (a copy of it in a packed struct), without the
+// remote derive's `constrain` or getter.
+syntax::TokenStream member_in_place(const Parameters& params, const syntax::TokenStream& member);
 
 syntax::TokenStream wrap_serialize_field_with(const Parameters& params,
                                               const syntax::Type& field_ty,
@@ -81,13 +84,14 @@ void append_length_terms(
 // `items` declares it and its impl, whose `serialize` names the bindings again from `data` (so
 // `body`, written for the arm, reads them unchanged) and then runs `body`; `value` is
 // `&name { data: (..), phantom: .. }` built from the arm's bindings. `'__a` is declared only when
-// there is a field to borrow.
+// there is a field to borrow. The bindings take the user's field names, out of reach of an
+// `allow` on the user's item, and every field is bound, skipped ones too: they are not held to
+// the snake-case and unused-variable lints.
 struct CarriedBindings {
   syntax::TokenStream items;
   syntax::TokenStream value;
 };
 CarriedBindings carry_bindings(const Parameters& params, const syntax::Ident& name,
-                               const std::vector<ast::Field>& fields, bool allow_unused,
-                               syntax::TokenStream body);
+                               const std::vector<ast::Field>& fields, syntax::TokenStream body);
 
 }  // namespace korvu::ser

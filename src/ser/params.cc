@@ -13,6 +13,7 @@ Parameters::Parameters(const ast::Container& cont)
     : self_ident(syntax::Ident(cont.attrs.remote() ? "__self" : "self", syntax::Span::call_site())),
       value_path(cont.attrs.remote() ? *cont.attrs.remote() : syntax::Path::from_ident(cont.ident)),
       generics(build_generics(cont)),
+      self_type(syntax::type_with_generics(cont.ident, generics)),
       is_remote(cont.attrs.remote() != nullptr),
       is_packed(cont.attrs.is_packed()) {}
 
@@ -36,8 +37,27 @@ void precondition(const Ctxt& cx, const ast::Container& cont) {
   }
 }
 
+namespace {
+
+// What keeps a field's type out of bound inference even when the body writes the field: its own
+// function, or its own bound.
+bool needs_bound_if_written(const attr::Field& field, const attr::Variant*) {
+  return !field.serialize_with() && !field.ser_bound();
+}
+
+// The newtype body writes its one field whatever the field's skip flags, so what the impl
+// requires follows that body, not the flags. Only the newtype body: `into` writes another type,
+// and a variant's field is left out when skipped.
+bool writes_newtype_field(const ast::Container& cont) {
+  const ast::Data::Struct* s = cont.data.struct_();
+  return s && s->shape == FieldsShape::Newtype && !cont.attrs.transparent() &&
+         !cont.attrs.type_into();
+}
+
+}  // namespace
+
 bool needs_serialize_bound(const attr::Field& field, const attr::Variant* variant) {
-  return !field.skip_serializing() && !field.serialize_with() && !field.ser_bound() &&
+  return !field.skip_serializing() && needs_bound_if_written(field, variant) &&
          (!variant ||
           (!variant->skip_serializing() && !variant->serialize_with() && !variant->ser_bound()));
 }
@@ -53,7 +73,9 @@ syntax::Generics build_generics(const ast::Container& cont) {
   }
   static const syntax::Path serialize =
       syntax::Path::from_idents({"_korvu", "Serialize"}, syntax::Span::call_site());
-  return bound::with_bound(cont, generics, needs_serialize_bound, serialize);
+  return bound::with_bound(
+      cont, generics, writes_newtype_field(cont) ? needs_bound_if_written : needs_serialize_bound,
+      serialize);
 }
 
 CodeFragment serialize_body(const ast::Container& cont, const Parameters& params) {

@@ -21,6 +21,10 @@ struct Parameters {
   syntax::Ident self_ident;  // `self`, or `__self` in a remote derive's function
   syntax::Path value_path;   // the remote path, or the container's identifier
   syntax::Generics generics;
+  // The container's own type as the impl header names it (`Tree<'a, T>`): what `Self` in a field
+  // type stands for once the type is copied into a local helper type, where `Self` would mean the
+  // helper.
+  syntax::Type self_type;
   bool is_remote = false;
   bool is_packed = false;
 

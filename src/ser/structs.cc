@@ -36,18 +36,16 @@ CodeFragment serialize_transparent(const ast::Container& cont, const Parameters&
   }
   if (!field) syntax::unreachable();
   static const Template serialize_path("_korvu::Serialize::serialize");
-  static const Template body("#path(& #slf . #member, __serializer)");
-  // A reference into a packed struct is refused by the compiler, so a packed field is copied
-  // out first, as the other bodies do.
-  static const Template packed_body("#path(&{ #slf . #member }, __serializer)");
-  // Otherwise the field is read in place: no `constrain`, no getter.
+  static const Template body("#path(#value, __serializer)");
   TokenStream path = field->attrs.serialize_with()
                          ? syntax::tokens_of(*field->attrs.serialize_with())
                          : serialize_path.expand_spanned(field_span(*field));
-  return CodeFragment::block(
-      (params.is_packed ? packed_body : body)
-          .expand(
-              {{"path", std::move(path)}, {"slf", params.self_ident}, {"member", field->member}}));
+  // A remote field with a getter is private to its module: only the getter can read it. Any
+  // other field is read in place, without `constrain` (a packed one copied out, as elsewhere).
+  const TokenStream member = syntax::tokens_of(field->member);
+  TokenStream value =
+      field->attrs.getter() ? get_member(params, *field, member) : member_in_place(params, member);
+  return CodeFragment::block(body.expand({{"path", std::move(path)}, {"value", std::move(value)}}));
 }
 
 CodeFragment serialize_into(const Parameters& params, const syntax::Type& type_into) {

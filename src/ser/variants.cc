@@ -138,7 +138,7 @@ CodeFragment serialize_struct_variant_with_flatten(StructVariantContext context,
   if (!ext) return CodeFragment::block(std::move(body));
 
   CarriedBindings wrapper =
-      carry_bindings(params, syntax::ident("__EnumFlatten"), fields, false, std::move(body));
+      carry_bindings(params, syntax::ident("__EnumFlatten"), fields, std::move(body));
   return CodeFragment::block(
       external.expand({{"items", std::move(wrapper.items)},
                        {"name", syntax::lit_str(name)},

@@ -1,5 +1,5 @@
-// A well-formed definition. An error about the whole definition covers it from its doc comment
-// (the derive sees it as `#[doc = "..."]`) to its closing brace.
+// A well-formed definition, with a doc comment (the derive sees it as `#[doc = "..."]`): both
+// derives accept it without a word.
 #[derive(korvu_derive::Serialize, korvu_derive::Deserialize)]
 /// A point on the plane.
 pub struct Point {

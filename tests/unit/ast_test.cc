@@ -13,6 +13,7 @@
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 #include "tests/unit/expect_errors.h"
+#include "tests/unit/token_testing.h"
 
 namespace korvu::internals::ast {
 namespace {
@@ -192,6 +193,74 @@ TEST(Ast, PhantomDataSeenThroughInvisibleGroups) {
   EXPECT_TRUE(std::move(cx).check().empty());
   ASSERT_TRUE(cont);
   EXPECT_TRUE(cont->data.struct_()->fields[0].attrs.transparent());
+}
+
+// `src` as written out by hand: each `$( ... )` fragment replaced by what it holds.
+std::string written_out(std::string_view src) {
+  std::string out;
+  std::vector<bool> fragment;  // for each open parenthesis: whether it opens a fragment
+  for (size_t i = 0; i < src.size(); ++i) {
+    if (src.compare(i, 2, "$(") == 0) {
+      fragment.push_back(true);
+      ++i;
+    } else if (src[i] == '(') {
+      fragment.push_back(false);
+      out += '(';
+    } else if (src[i] == ')' && !fragment.empty()) {
+      if (!fragment.back()) out += ')';
+      fragment.pop_back();
+    } else {
+      out += src[i];
+    }
+  }
+  return out;
+}
+
+// What the front end reads from a definition (names, aliases, skips, packing) and every error
+// with the source text it covers.
+std::vector<std::string> reading(const syntax::TokenStream& tokens, std::string_view src) {
+  syntax::Result<syntax::DeriveInput> input = syntax::parse_derive_input(tokens);
+  if (!input) return {"parse error: " + input.error().to_string()};
+  Ctxt cx;
+  std::optional<Container> cont = Container::from_ast(cx, *input, DeriveKind::Serialize);
+  std::vector<std::string> out;
+  for (const testing::ErrorText& e : testing::error_texts(testing::checked_messages(cx), src)) {
+    out.push_back("error " + e.message + " at " + e.covered);
+  }
+  if (!cont) return out;
+  auto names = [&out](const auto& attrs) {
+    std::string aliases;
+    for (const std::string& a : attrs.name().deserialize_aliases()) aliases += " " + a;
+    out.push_back(attrs.name().serialize_name() + " /" + aliases +
+                  (attrs.skip_serializing() ? " skipped" : ""));
+  };
+  out.push_back(cont->attrs.name().serialize_name() + (cont->attrs.is_packed() ? " packed" : ""));
+  for (const Field* f : cont->data.all_fields()) names(f->attrs);
+  if (const std::vector<Variant>* variants = cont->data.variants()) {
+    for (const Variant& v : *variants) names(v.attrs);
+  }
+  return out;
+}
+
+// Definitions written by `macro_rules!`, `$( ... )` a fragment in an invisible group: read as the
+// same definitions written out, their errors at the same source text.
+TEST(Ast, MacroFragmentsAreReadAsWrittenOut) {
+  const char* cases[] = {
+      "#[$(doc = \"d\")] #[$(korvu(rename = \"N\", rename_all = $(\"camelCase\")))] "
+      "#[repr($(packed))] $(pub) struct S { #[korvu(rename = $(\"x\"))] $(pub(crate)) a_b: u8, "
+      "#[$(korvu(skip_serializing))] $() c_d: u8, e_f: $(u8) }",
+      "enum E { #[$(korvu(rename = \"a\"))] A, #[korvu($(rename = \"b\"), alias = $($(\"c\")))] "
+      "B { #[$($(korvu(rename = $(\"y\"))))] x: u8 } }",
+      "#[$(korvu(trasparent))] struct S { #[korvu(rename = $(3))] a: u8 }",
+      "#[korvu(rename = \"a\")] #[$(korvu(rename = \"b\"))] "
+      "struct S(#[korvu(skip_serializing_if = $(\"a b\"))] u8);",
+  };
+  for (const char* src : cases) {
+    std::string plain = written_out(src);
+    std::vector<std::string> expected = reading(syntax::testing::lexed(plain), plain);
+    EXPECT_EQ(reading(syntax::testing::expanded(src), src), expected) << src;
+    EXPECT_EQ(expected.front().rfind("parse error", 0), std::string::npos) << plain;
+  }
 }
 
 TEST(Ungroup, LooksThroughGroupsOnly) {

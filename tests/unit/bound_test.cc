@@ -133,6 +133,16 @@ TEST(BoundBuildGenerics, OwnPredicatesThenFieldsThenVariantsThenContainerOrInfer
        "<T> where T: F, T: C"},
       {"#[korvu(bound(deserialize = \"T: D\"))] struct S<T> { a: T }",
        "<T> where T: _korvu::Serialize"},
+      // A newtype struct's body writes its field whatever the skip flags, so the field counts;
+      // its own function or bound still keep the inferred one out. A variant's field, another
+      // shape's, or the field of a body that writes another type does not count when skipped.
+      {"struct S<T>(#[korvu(skip)] T);", "<T> where T: _korvu::Serialize"},
+      {"struct S<T>(#[korvu(skip_serializing)] Vec<T>);", "<T> where T: _korvu::Serialize"},
+      {"struct S<T>(#[korvu(skip, serialize_with = \"w\")] T);", "<T>"},
+      {"struct S<T>(#[korvu(skip, bound = \"T: F\")] T);", "<T> where T: F"},
+      {"enum E<T> { A(#[korvu(skip_serializing)] T) }", "<T>"},
+      {"struct S<T, U>(#[korvu(skip)] T, U);", "<T, U> where U: _korvu::Serialize"},
+      {"#[korvu(into = \"u8\")] struct S<T>(#[korvu(skip)] T);", "<T>"},
   };
   for (const Case& c : cases) {
     Model m(c.src);

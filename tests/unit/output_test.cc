@@ -122,14 +122,15 @@ TEST(Dummy, CustomPathIsImportedWithItsOwnSpans) {
   TokenStream out = dummy::wrap_in_const(&*path, lexed("struct Z;"));
   ASSERT_EQ(out.size(), 11u);
   const TokenStream& body = out[9].group()->stream;
-  // `use my::path as _korvu;` comes first, then the try macro.
-  TokenStream first(std::vector<TokenTree>(body.begin(), body.begin() + 8));
-  EXPECT_EQ(dump(first), dump(lexed("use my::path as _korvu;")));
-  EXPECT_TRUE(body[0].span().is_call_site());
-  EXPECT_EQ(body[1].span(), Span::range(70, 72));
-  EXPECT_EQ(body[4].span(), Span::range(74, 78));
-  EXPECT_TRUE(body[5].span().is_call_site());
-  EXPECT_EQ(syntax::to_string(body[8]), "#");
+  // `use my::path as _korvu;` comes first, then the try macro. A body that names nothing of
+  // the runtime leaves the import unused, so it carries its allow as the `extern crate` does.
+  TokenStream first(std::vector<TokenTree>(body.begin(), body.begin() + 10));
+  EXPECT_EQ(dump(first), dump(lexed("#[allow(unused_imports)] use my::path as _korvu;")));
+  EXPECT_TRUE(all_call_site(TokenStream(std::vector<TokenTree>(body.begin(), body.begin() + 3))));
+  EXPECT_EQ(body[3].span(), Span::range(70, 72));
+  EXPECT_EQ(body[6].span(), Span::range(74, 78));
+  EXPECT_TRUE(body[7].span().is_call_site());
+  EXPECT_EQ(syntax::to_string(body[10]), "#");
 }
 
 TEST(CompileErrors, OneInvocationPerMessageAtStartAndEndSpans) {

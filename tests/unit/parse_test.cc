@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -496,6 +497,126 @@ TEST(ParseErrors, Meta) {
   }
 }
 
+// ---- Fragments of a `macro_rules!` expansion ------------------------------------------------
+
+// `$( ... )` is a fragment in an invisible group (testing::expanded).
+DeriveInput expanded_input(std::string_view src) {
+  Result<DeriveInput> r = parse_derive_input(testing::expanded(src));
+  if (!r) {
+    ADD_FAILURE() << "parse error in `" << src << "`: " << r.error().to_string();
+    return {};
+  }
+  return std::move(r).value();
+}
+
+TEST(ParseMacroFragments, PrintBackWithTheirGroups) {
+  const char* corpus[] = {
+      "#[$(doc = \"An id.\")] #[$(korvu(transparent))] $(pub) struct Id(pub String);",
+      "#[korvu(rename = $(\"r\"), tag = $($(\"t\")))] $() "
+      "struct S<$('a): $('b), $('b), T: $(Clone) + $('a) + ?$(Sized), const N: $(usize) = $(3)> "
+      "where T: $(std::fmt::Debug), $('a): $('b), $(Vec<T>): Send, for<$('c)> &$('c) T: Copy, "
+      "fn(): $(Copy) { "
+      "#[$(korvu(rename = \"x\"))] $(pub(crate)) x: &$('a) str, "
+      "$() y: Vec<$('a), $(T), $(3), $({ N + 1 }), $(-1)>, z: [u8; $(N)], "
+      "w: <$(T) as $(Tr)>::A, v: Box<dyn $(Tr) + $('a)>, u: extern $(\"C\") fn($(u8)) -> $(u8) }",
+      "$(pub(crate)) struct T($(pub) $(u8), $() $(u8), $($(pub)) u8);",
+      "enum E { #[$(korvu(rename = \"x\"))] A = $(1 + 2), #[korvu($(skip), $(alias) = \"b\")] B }",
+      "#[$($(korvu(rename = $(\"n\"))))] #[repr($(packed))] struct S;",
+  };
+  for (const char* src : corpus) {
+    TokenStream ts = testing::expanded(src);
+    Result<DeriveInput> r = parse_derive_input(ts);
+    ASSERT_TRUE(r.ok()) << src << "\n  error: " << r.error().to_string();
+    EXPECT_EQ(describe(tokens_of(*r)), describe(ts)) << src;
+  }
+}
+
+TEST(ParseMacroFragments, AreReadAsWhatTheyHold) {
+  DeriveInput s = expanded_input(
+      "#[$(korvu(rename = $(\"n\"), $(skip), $(alias) = \"a\", $($(\"lit\"))))] $(pub(crate)) "
+      "struct S<$('a): $('b), T: $(Clone) + $('a)> where T: $(Clone), $('a): $('b) "
+      "{ $() x: &$('a) str, $(pub) y: Vec<$('a), $(T), $(3), $({ N })> }");
+  ASSERT_EQ(s.attrs.size(), 1u);
+  EXPECT_TRUE(s.attrs[0].path.is_ident("korvu"));
+  Result<Meta> meta = parse_meta(s.attrs[0]);
+  ASSERT_TRUE(meta.ok()) << meta.error().to_string();
+  const auto& nested = meta->list()->nested.items;
+  ASSERT_EQ(nested.size(), 4u);
+  EXPECT_EQ(nested[0].meta()->name_value()->lit.kind, Lit::Kind::Str);
+  EXPECT_EQ(to_string(nested[0].meta()->name_value()->lit.token), "\"n\"");
+  EXPECT_TRUE(nested[1].meta()->is_word() && nested[1].meta()->path.is_ident("skip"));
+  EXPECT_TRUE(nested[2].meta()->path.is_ident("alias") && nested[2].meta()->name_value());
+  ASSERT_NE(nested[3].lit(), nullptr);
+  EXPECT_EQ(nested[3].lit()->groups.size(), 2u);
+
+  EXPECT_TRUE(std::get<Visibility::Restricted>(s.vis.v).path.is_ident("crate"));
+  const auto& params = s.generics.params.items;
+  ASSERT_EQ(params.size(), 2u);
+  const LifetimeParam& a = std::get<LifetimeParam>(params[0].v);
+  EXPECT_EQ(a.lifetime.to_string(), "'a");
+  EXPECT_EQ(a.bounds.items.at(0).to_string(), "'b");
+  const TypeParam& t = std::get<TypeParam>(params[1].v);
+  ASSERT_EQ(t.bounds.size(), 2u);
+  EXPECT_TRUE(std::get<TraitBound>(t.bounds.items[0].v).path.is_ident("Clone"));
+  EXPECT_TRUE(std::holds_alternative<Lifetime>(t.bounds.items[1].v));
+  const auto& preds = s.generics.where_clause->predicates.items;
+  ASSERT_EQ(preds.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<PredicateType>(preds[0].v));
+  EXPECT_EQ(std::get<PredicateLifetime>(preds[1].v).lifetime.to_string(), "'a");
+
+  const auto& fields = std::get<DataStruct>(s.data).fields.fields.items;
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<Visibility::Inherited>(fields[0].vis.v));
+  EXPECT_EQ(fields[0].vis.groups.size(), 1u);
+  EXPECT_EQ(fields[0].ty.as<TypeReference>()->lifetime->to_string(), "'a");
+  EXPECT_TRUE(std::holds_alternative<Visibility::Public>(fields[1].vis.v));
+  const auto& args =
+      std::get<AngleBracketedArgs>(fields[1].ty.as<TypePath>()->path.segments.items[0].arguments.v)
+          .args.items;
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_TRUE(std::holds_alternative<Lifetime>(args[0].v));
+  EXPECT_NE(std::get<Box<Type>>(args[1].v)->as<TypeGroup>(), nullptr);
+  EXPECT_TRUE(std::holds_alternative<Expr>(args[2].v));
+  EXPECT_TRUE(std::holds_alternative<Expr>(args[3].v));
+
+  // A tuple field's first group is its visibility only when it holds one.
+  DeriveInput tuple = expanded_input("struct T($(pub) $(u8), $($()) $(crate::A), $(u8));");
+  const auto& tf = std::get<DataStruct>(tuple.data).fields.fields.items;
+  ASSERT_EQ(tf.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<Visibility::Public>(tf[0].vis.v));
+  EXPECT_EQ(tf[1].vis.groups.size(), 2u);
+  EXPECT_TRUE(tf[2].vis.groups.empty());
+  for (const Field& f : tf) EXPECT_NE(f.ty.as<TypeGroup>(), nullptr);
+}
+
+TEST(ParseMacroFragments, ErrorsPointAtWhatTheyHold) {
+  expect_errors<DeriveInput>(
+      {
+          {"struct S<$('a 'b)> {}", "expected identifier, found `'a 'b`", "'a 'b"},
+          {"$(pub) $(pub) struct S;", "expected one of: `struct`, `enum`, `union`", "pub"},
+          {"struct S { x: $(u8 u16) }", "unexpected token", "u16"},
+          {"struct S { x: $(Vec<u8) }", "unexpected end of input, expected `>`", "u8"},
+          {"struct S<T: $(u8 +)> {}", "unexpected token", "+"},
+      },
+      [](const TokenStream& ts) { return parse_derive_input(testing::with_fragments(ts)); });
+
+  const char* src = "#[korvu(rename = $(concat!(\"a\")))] struct S;";
+  Result<Meta> m = parse_meta(expanded_input(src).attrs.at(0));
+  ASSERT_FALSE(m.ok());
+  EXPECT_EQ(m.error().to_string(), "expected literal, found `concat`");
+  EXPECT_EQ(covered(src, m.error().messages()[0]), "concat");
+
+  // An error over a node starts and ends at the user's tokens, not at the groups around them.
+  for (const char* field : {"$(pub) x: $(u8)", "$() x: $($(u8))"}) {
+    std::string item = std::string("struct S { ") + field + " }";
+    DeriveInput in = expanded_input(item);
+    Error e = Error::new_spanned(std::get<DataStruct>(in.data).fields.fields.items.at(0), "e");
+    const ErrorMessage& msg = e.messages()[0];
+    EXPECT_EQ(covered(item, msg.start), field[2] == 'p' ? "pub" : "x") << field;
+    EXPECT_EQ(covered(item, msg.end), "u8") << field;
+  }
+}
+
 // ---- Nesting limit --------------------------------------------------------------------------
 
 // Far deeper than the lexer would hand over, as the compiler could; the token trees' own
@@ -528,6 +649,43 @@ TEST(ParseDepth, DeepNestingIsRefusedNotOverflowed) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().to_string(), "recursion limit reached");
   }
+  // Invisible groups nested wherever a fragment may stand: `around(src, core)` is `src` with its
+  // identifier `HOLE` replaced by `core` inside kDeep invisible groups.
+  std::function<TokenStream(const TokenStream&, const TokenStream&)> fill =
+      [&fill](const TokenStream& ts, const TokenStream& core) {
+        TokenStream out;
+        for (const TokenTree& t : ts) {
+          if (const Ident* i = t.ident(); i && *i == "HOLE") {
+            out.extend(nested_groups(Delimiter::None, kDeep, core));
+          } else if (const Group* g = t.group()) {
+            out.push(TokenTree(Group(g->delimiter, fill(g->stream, core), g->span)));
+          } else {
+            out.push(t);
+          }
+        }
+        return out;
+      };
+  auto around = [&fill](const char* src, const char* core) {
+    return fill(lexed(src), lexed(core));
+  };
+  const TokenStream deep_fragments[] = {
+      around("struct S<HOLE> {}", "'a"),          around("struct S<T: HOLE> {}", "Clone"),
+      around("struct S { a: &HOLE u8 }", "'a"),   around("struct S(HOLE u8);", "pub"),
+      around("#[korvu(HOLE)] struct S;", "skip"), around("#[korvu(a = HOLE)] struct S;", "\"x\""),
+  };
+  for (const TokenStream& ts : deep_fragments) {
+    Result<DeriveInput> r = parse_derive_input(ts);
+    // Attribute arguments are read when asked for.
+    std::string error =
+        r.ok() ? parse_meta(r->attrs.at(0)).error().to_string() : r.error().to_string();
+    EXPECT_EQ(error, "recursion limit reached") << to_string(ts).substr(0, 20);
+  }
+  // The whole contents of an attribute are looked into without recursing, as are errors' spans.
+  Result<DeriveInput> attr_in_groups = parse_derive_input(around("#[HOLE] struct S;", "korvu"));
+  ASSERT_TRUE(attr_in_groups.ok()) << attr_in_groups.error().to_string();
+  EXPECT_TRUE(attr_in_groups->attrs[0].path.is_ident("korvu"));
+  EXPECT_EQ(first_span(around("HOLE", "a")), Span::range(0, 1));
+
   // `a(a(a(...)))`
   TokenStream meta;
   for (int i = 0; i < kDeep; ++i) {

@@ -52,9 +52,24 @@ TEST(Pretend, StructShapesAndGenerics) {
     const char* src;
     const char* want;
   } cases[] = {
-      // Nothing can name a tuple or unit struct's fields in a pattern that a field could not.
-      {"struct Local(u8);", ""},
-      {"struct Local(u8, u16);", ""},
+      // Unnamed fields are named by position in the same braced pattern; a unit struct has none.
+      {"struct Local(u8);",
+       "match _korvu::export::None::<Local> {"
+       "  _korvu::export::Some(Local { 0: ref __v0 }) => {}"
+       "  _ => {}"
+       "}"},
+      {"struct Local(u8, u16);",
+       "match _korvu::export::None::<Local> {"
+       "  _korvu::export::Some(Local { 0: ref __v0, 1: ref __v1 }) => {}"
+       "  _ => {}"
+       "}"},
+      {"#[repr(packed)] struct Local(u8, u16);",
+       "match _korvu::export::None::<Local> {"
+       "  _korvu::export::Some(Local { 0: __v0, 1: __v1 }) => {}"
+       "  _ => {}"
+       "}"},
+      {"struct Local();",
+       "match _korvu::export::None::<Local> { _korvu::export::Some(Local {}) => {} _ => {} }"},
       {"struct Local;", ""},
       {"struct Local {}",
        "match _korvu::export::None::<Local> { _korvu::export::Some(Local {}) => {} _ => {} }"},
@@ -70,10 +85,11 @@ TEST(Pretend, StructShapesAndGenerics) {
   }
 }
 
-TEST(Pretend, EnumStructVariantsMatchedAndEveryVariantBuilt) {
+TEST(Pretend, EnumVariantsWithFieldsMatchedAndEveryVariantBuilt) {
   Model m("enum E<T> { A, B(T), C { x: T } }");
   EXPECT_EQ(text(pretend_fields_used(*m.cont)),
             rust("match _korvu::export::None::<E<T>> {"
+                 "  _korvu::export::Some(E::B { 0: ref __v0 }) => {}"
                  "  _korvu::export::Some(E::C { x: ref __v0 }) => {}"
                  "  _ => {}"
                  "}"));
@@ -94,13 +110,14 @@ TEST(Pretend, EnumStructVariantsMatchedAndEveryVariantBuilt) {
   EXPECT_EQ(text(pretend_used(*m.cont)), text(pretend_fields_used(*m.cont)) + " " + rust(variants));
 }
 
-TEST(Pretend, EnumWithoutStructVariantsAndSkippedVariants) {
+TEST(Pretend, EnumWithUnitVariantsOnlyAndSkippedVariants) {
   // Skipped variants are built too; every field has its own placeholder.
   Model m(
       "enum E { #[korvu(skip_serializing)] A(u8, u16), B { p: u8, q: u8 }, "
       "#[korvu(skip_serializing)] C { r: u8 } }");
   EXPECT_EQ(text(pretend_used(*m.cont)),
             rust("match _korvu::export::None::<E> {"
+                 "  _korvu::export::Some(E::A { 0: ref __v0, 1: ref __v1 }) => {}"
                  "  _korvu::export::Some(E::B { p: ref __v0, q: ref __v1 }) => {}"
                  "  _korvu::export::Some(E::C { r: ref __v0 }) => {}"
                  "  _ => {}"
@@ -118,7 +135,7 @@ TEST(Pretend, EnumWithoutStructVariantsAndSkippedVariants) {
                  "  _ => {}"
                  "}"));
 
-  Model t("enum E { A(u8) }");
+  Model t("enum E { A, B }");
   EXPECT_EQ(text(pretend_fields_used(*t.cont)),
             rust("match _korvu::export::None::<E> { _ => {} }"));
 }

@@ -251,7 +251,7 @@ TEST(SerEnumAdjacent, TupleVariantGoesThroughTheWrapper) {
           "    fn serialize<__S>(&self, __serializer: __S)"
           "        -> _korvu::export::Result<__S::Ok, __S::Error>"
           "    where __S: _korvu::Serializer, {"
-          "      #[allow(unused_variables)]"
+          "      #[allow(non_snake_case, unused_variables)]"
           "      let (__field0, __field1,) = self.data;"
           "      let mut __korvu_state = try!(_korvu::Serializer::serialize_tuple("
           "          __serializer, 0 + 1));"
@@ -285,7 +285,8 @@ std::string adjacent(std::string_view generics, std::string_view tys, std::strin
   s += " _korvu::Serialize for __AdjacentlyTagged";
   s += generics;
   s += " { fn serialize<__S>(&self, __serializer: __S) -> _korvu::export::Result<__S::Ok, "
-       "__S::Error> where __S: _korvu::Serializer, { #[allow(unused_variables)] let (";
+       "__S::Error> where __S: _korvu::Serializer, {"
+       "#[allow(non_snake_case, unused_variables)] let (";
   s += names;
   s += ") = self.data;";
   s += inner;
@@ -447,12 +448,13 @@ TEST(SerVariantBody, StructForms) {
 }
 
 TEST(SerVariantBody, FlattenExternalWritesAMapInsideANewtypeVariant) {
-  Model m("enum E<T> { A, V { a: A, #[korvu(flatten)] f: T } }");
+  // The skipped field is carried but never read, and the bindings keep the fields' own names.
+  Model m("enum E<T> { A, V { a: A, #[korvu(skip)] HTTP: H, #[korvu(flatten)] f: T } }");
   EXPECT_EQ(
       text(arm_of(m, 1)),
-      rust("E::V { ref a, ref f } => {"
+      rust("E::V { ref a, ref HTTP, ref f } => {"
            "  struct __EnumFlatten<'__a, T: '__a> where T: _korvu::Serialize {"
-           "    data: (&'__a A, &'__a T,),"
+           "    data: (&'__a A, &'__a H, &'__a T,),"
            "    phantom: _korvu::export::PhantomData<E<T>>,"
            "  }"
            "  impl<'__a, T: '__a> _korvu::Serialize for __EnumFlatten<'__a, T>"
@@ -460,7 +462,8 @@ TEST(SerVariantBody, FlattenExternalWritesAMapInsideANewtypeVariant) {
            "    fn serialize<__S>(&self, __serializer: __S)"
            "        -> _korvu::export::Result<__S::Ok, __S::Error>"
            "    where __S: _korvu::Serializer, {"
-           "      let (a, f,) = self.data;"
+           "      #[allow(non_snake_case, unused_variables)]"
+           "      let (a, HTTP, f,) = self.data;"
            "      let mut __korvu_state = try!(_korvu::Serializer::serialize_map("
            "          __serializer, _korvu::export::None));"
            "      try!(_korvu::ser::SerializeMap::serialize_entry(&mut __korvu_state, \"a\", a));"
@@ -471,7 +474,7 @@ TEST(SerVariantBody, FlattenExternalWritesAMapInsideANewtypeVariant) {
            "  }"
            "  _korvu::Serializer::serialize_newtype_variant(__serializer, \"E\", 1u32, \"V\","
            "    &__EnumFlatten {"
-           "      data: (a, f,),"
+           "      data: (a, HTTP, f,),"
            "      phantom: _korvu::export::PhantomData::<E<T>>,"
            "    })"
            "}"));

@@ -22,43 +22,15 @@ using testing::rust;
 using testing::text;
 
 Expansion expand(std::string_view src) {
-  std::optional<syntax::DeriveInput> input = testing::parse_input(src);
-  if (!input) return std::vector<syntax::Error>{};
-  return expand_derive_serialize(*input);
+  return testing::expand_with(expand_derive_serialize, src);
 }
-
-// The expected output: the wrapper (checked token for token on its own elsewhere) around the
-// expected impl, importing the runtime from `crate_path` when given.
-std::string wrapped(std::string_view impl, std::optional<std::string_view> crate_path = {}) {
-  std::optional<syntax::Path> path;
-  if (crate_path) path = syntax::testing::parsed(*crate_path, syntax::parse_path);
-  return text(dummy::wrap_in_const(path ? &*path : nullptr, syntax::testing::lexed(impl)));
-}
-
 std::string generated(std::string_view src) {
-  Expansion out = expand(src);
-  if (const auto* errors = std::get_if<std::vector<syntax::Error>>(&out)) {
-    std::string all = "<errors>";
-    for (const syntax::Error& e : *errors) all += " " + e.to_string();
-    return all;
-  }
-  return text(std::get<TokenStream>(out));
+  return testing::generated_by(expand_derive_serialize, src);
 }
-
-// Every message of every error, with the source text it covers.
 std::vector<testing::ErrorText> errors_of(std::string_view src) {
-  Expansion result = expand(src);
-  const auto* errors = std::get_if<std::vector<syntax::Error>>(&result);
-  if (!errors) {
-    ADD_FAILURE() << "expanded without errors: " << src;
-    return {};
-  }
-  std::vector<syntax::ErrorMessage> messages;
-  for (const syntax::Error& e : *errors) {
-    for (const syntax::ErrorMessage& m : e.messages()) messages.push_back(m);
-  }
-  return testing::error_texts(messages, src);
+  return testing::errors_by(expand_derive_serialize, src);
 }
+using testing::wrapped;
 
 constexpr std::string_view kSignature =
     "fn serialize<__S>(&self, __serializer: __S)"
@@ -131,7 +103,11 @@ TEST(SerExpand, CustomCratePathInHeaderAndSignatureOnly) {
                     "  fn serialize<__S>(__self: &Other<T>, __serializer: __S)"
                     "      -> my::path::export::Result<__S::Ok, __S::Error>"
                     "  where __S: my::path::Serializer,"
-                    "  { _korvu::Serializer::serialize_newtype_struct(__serializer, \"L\", "
+                    "  { match _korvu::export::None::<L<T>> {"
+                    "      _korvu::export::Some(L { 0: ref __v0 }) => {}"
+                    "      _ => {}"
+                    "    }"
+                    "    _korvu::Serializer::serialize_newtype_struct(__serializer, \"L\", "
                     "      _korvu::private::ser::constrain::<T>(&__self.0)) }"
                     "}",
                     "my::path"));
@@ -223,13 +199,67 @@ TEST(SerExpand, TemplateTokensAtTheCallSiteInputTokensKeepTheirSpans) {
   const TokenStream& ts = std::get<TokenStream>(out);
   testing::Model m(src);
   using V = std::vector<std::string>;
-  // The local type's name and visibility are the user's tokens; the remote path's are the
-  // attribute literal's.
-  EXPECT_EQ(testing::covered_by(m, ts, "Local"), V({"Local"}));
+  // The local type's name (in the header and the pretend-used match) and visibility are the
+  // user's tokens; the remote path's are the attribute literal's.
+  EXPECT_EQ(testing::covered_by(m, ts, "Local"), V({"Local", "Local", "Local"}));
   EXPECT_EQ(testing::covered_by(m, ts, "pub"), V({"pub"}));
   EXPECT_EQ(testing::covered_by(m, ts, "Other"), V({"\"Other\""}));
   EXPECT_EQ(testing::covered_by(m, ts, "serialize"), V({"<call site>"}));
   EXPECT_EQ(testing::covered_by(m, ts, "__self"), V({"<call site>", "<call site>"}));
+}
+
+TEST(SerExpand, SelfInFieldTypesCopiedIntoHelpersIsTheContainer) {
+  // Inside `__SerializeWith`, `__AdjacentlyTagged` and `__EnumFlatten`, `Self` would name the
+  // helper: every copied field type names the container as its impl header does. The container's
+  // own impl keeps `Self`, which means the container there.
+  struct Case {
+    const char* src;
+    std::vector<const char*> copied;  // each found in the output
+    bool self_left;                   // `Self` still written in the container's impl
+  } cases[] = {
+      {"struct Node { #[korvu(serialize_with = \"w\")] next: Option<Box<Self>> }",
+       {"values: (&'__a Option<Box<Node>>,)"},
+       false},
+      {"struct Tree<T> { v: T, #[korvu(serialize_with = \"w\")] kids: Vec<Self>,"
+       "  #[korvu(serialize_with = \"w\")] up: Self::Assoc }",
+       {"values: (&'__a Vec<Tree<T>>,)", "values: (&'__a <Tree<T>>::Assoc,)"},
+       false},
+      {"#[korvu(tag = \"t\", content = \"c\")] enum Expr { Lit(u8), Add(Box<Self>, Box<Self>) }",
+       {"data: (&'__a Box<Expr>, &'__a Box<Expr>,)"},
+       false},
+      {"#[korvu(tag = \"t\", content = \"c\")]"
+       "enum Tree<'a, T> { Leaf(T), Node { kids: Vec<Self>, up: &'a Self::Assoc } }",
+       {"data: (&'__a Vec<Tree<'a, T>>, &'__a &'a <Tree<'a, T>>::Assoc,)"},
+       false},
+      // The variant's own wrapper sits inside the adjacent one: both copy the type.
+      {"#[korvu(tag = \"t\", content = \"c\")] enum E { #[korvu(serialize_with = \"w\")] "
+       "V(Box<Self>) }",
+       {"data: (&'__a Box<E>,)", "values: (&'__a Box<E>,)"},
+       false},
+      {"enum Tree<T, const N: usize> { Node {"
+       "  #[korvu(serialize_with = \"w\")] kids: [Box<Self>; N],"
+       "  up: <Self as Has>::Assoc,"
+       "  #[korvu(flatten)] extra: M<T> } }",
+       {"data: (&'__a [Box<Tree<T, N>>; N], &'__a <Tree<T, N> as Has>::Assoc, &'__a M<T>,)",
+        "values: (&'__a [Box<Tree<T, N>>; N],)"},
+       false},
+      // A remote derive's impl is on the local type, which is what `Self` names in its fields.
+      {"#[korvu(remote = \"theirs::Node\")]"
+       "struct NodeDef { #[korvu(serialize_with = \"w\")] next: Box<Self> }",
+       {"values: (&'__a Box<NodeDef>,)",
+        "_korvu::private::ser::constrain::<Box<Self>>(&__self.next)"},
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string out = generated(c.src);
+    for (const char* copied : c.copied) {
+      EXPECT_NE(out.find(rust(copied)), std::string::npos) << c.src << "\n"
+                                                           << copied << "\n"
+                                                           << out;
+    }
+    // Every token is spaced in the text, so a `Self` token reads ` Self `.
+    EXPECT_EQ(out.find(" Self ") != std::string::npos, c.self_left) << c.src << "\n" << out;
+  }
 }
 
 TEST(SerExpand, IdentifierEnumsCannotBeSerialized) {

@@ -1,104 +1,11 @@
-// Test helper for the generators: the model of one definition written as Rust source, and token
-// text for comparing generated code with the Rust it should be.
+// Test helper for the Serialize generator: the model of one definition as that derive reads it.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
-
-#include "src/fragment.h"
-#include "src/internals/ast.h"
-#include "src/internals/ctxt.h"
 #include "src/ser/params.h"
-#include "syntax/print.h"
-#include "syntax/token.h"
-#include "tests/unit/expect_errors.h"
-#include "tests/unit/token_testing.h"
+#include "tests/unit/model_testing.h"
 
 namespace korvu::testing {
 
-// The model of one definition, with the parsed input it borrows kept alive beside it, and the
-// serialize parameters built from it.
-struct Model {
-  explicit Model(std::string_view source, bool expect_clean = true) : src(source) {
-    std::optional<syntax::DeriveInput> parsed = parse_input(src);
-    if (!parsed) return;
-    input = std::move(*parsed);
-    internals::Ctxt cx;
-    cont = internals::ast::Container::from_ast(cx, input, internals::DeriveKind::Serialize);
-    std::vector<syntax::Error> errors = std::move(cx).check();
-    if (expect_clean) {
-      for (const syntax::Error& e : errors) ADD_FAILURE() << src << ": " << e.to_string();
-    }
-    if (cont) params.emplace(*cont);
-  }
-  Model(const Model&) = delete;
-
-  const std::vector<internals::ast::Field>& fields() const { return cont->data.struct_()->fields; }
-  const std::vector<internals::ast::Variant>& variants() const { return *cont->data.variants(); }
-  const internals::ast::Variant& variant(size_t i = 0) const { return variants()[i]; }
-  const internals::attr::Container& cattrs() const { return cont->attrs; }
-  std::string covered(syntax::Span s) const { return covered_text(src, s); }
-
-  std::string_view src;
-  syntax::DeriveInput input;
-  std::optional<internals::ast::Container> cont;
-  std::optional<ser::Parameters> params;
-};
-
-// Token text with every punctuation mark printed alone: generated and expected code are compared
-// token for token, whatever spacing the pieces were lexed with (`>>` lexes joint).
-inline void spaced(syntax::TokenStream& ts) {
-  for (syntax::TokenTree& t : ts) {
-    if (syntax::Group* g = t.group()) {
-      spaced(g->stream);
-    } else if (t.is_punct()) {
-      syntax::Punct p = *t.punct();
-      p.spacing = syntax::Spacing::Alone;
-      t = syntax::TokenTree(p);
-    }
-  }
-}
-inline std::string text(syntax::TokenStream ts) {
-  spaced(ts);
-  return syntax::to_string(ts);
-}
-inline std::string text(const std::vector<syntax::TokenStream>& stmts) {
-  syntax::TokenStream all;
-  for (const syntax::TokenStream& s : stmts) all.extend(s);
-  return text(all);
-}
-inline std::string text(const CodeFragment& f) { return text(f.tokens); }
-// Any printable node.
-template <typename T>
-std::string text_of(const T& node) {
-  return text(syntax::tokens_of(node));
-}
-// The expected code, in the same form as `text` gives the generated one.
-inline std::string rust(std::string_view src) { return text(syntax::testing::lexed(src)); }
-
-using syntax::testing::panic_of;
-
-// What each identifier spelled `name` covers in the model's source, at any depth.
-inline void covered_by(const Model& m, const syntax::TokenStream& ts, std::string_view name,
-                       std::vector<std::string>& out) {
-  for (const syntax::TokenTree& t : ts) {
-    if (const syntax::Group* g = t.group()) {
-      covered_by(m, g->stream, name, out);
-    } else if (const syntax::Ident* i = t.ident(); i && i->text == name) {
-      out.push_back(m.covered(i->span));
-    }
-  }
-}
-inline std::vector<std::string> covered_by(const Model& m, const syntax::TokenStream& ts,
-                                           std::string_view name) {
-  std::vector<std::string> out;
-  covered_by(m, ts, name, out);
-  return out;
-}
+using Model = BasicModel<ser::Parameters, internals::DeriveKind::Serialize>;
 
 }  // namespace korvu::testing

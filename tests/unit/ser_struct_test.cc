@@ -415,6 +415,16 @@ TEST(SerStructBody, Bodies) {
       // Transparent reads the field in place: no `constrain`...
       {"#[korvu(transparent, remote = \"Other\")] struct S { a: A }", K::Block,
        "_korvu::Serialize::serialize(&__self.a, __serializer)"},
+      // ...but a field with a getter is private to its module, so it is read through the getter,
+      // also when packed or written by its own function.
+      {"#[korvu(transparent, remote = \"Other\")] struct S { #[korvu(getter = \"m::g\")] a: A }",
+       K::Block,
+       "_korvu::Serialize::serialize(_korvu::private::ser::constrain::<A>(&m::g(__self)), "
+       "__serializer)"},
+      {"#[korvu(transparent, remote = \"Other\")] #[repr(packed)]"
+       "struct S { #[korvu(skip_serializing)] x: X,"
+       "  #[korvu(getter = \"g\", serialize_with = \"w\")] a: A }",
+       K::Block, "w(_korvu::private::ser::constrain::<A>(&g(__self)), __serializer)"},
       // ...except that a packed field is copied out: a reference into it does not compile.
       {"#[repr(packed)] #[korvu(transparent)] struct S(u64);", K::Block,
        "_korvu::Serialize::serialize(&{self.0}, __serializer)"},

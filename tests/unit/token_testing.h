@@ -16,6 +16,7 @@
 #include "syntax/lexer.h"
 #include "syntax/panic.h"
 #include "syntax/token.h"
+#include "tests/unit/fragments.h"
 
 namespace syntax::testing {
 
@@ -39,6 +40,9 @@ T parsed(std::string_view src, Result<T> (*parse)(const TokenStream&)) {
   }
   return std::move(r).value();
 }
+
+// `src` lexed, with its `$( ... )` fragments made invisible groups (see with_fragments).
+inline TokenStream expanded(std::string_view src) { return with_fragments(lexed(src)); }
 
 // One word per token, spans left out: `I:x` / `R:x` (identifier / raw identifier), `P:=a` /
 // `P:=j` (alone / joint punct), `L:text` (literal); groups as `(` ... `)`, `{` ... `}`,

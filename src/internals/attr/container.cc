@@ -55,7 +55,9 @@ bool is_packed_repr(const std::vector<syntax::Attribute>& attrs) {
     syntax::Result<syntax::TokenStream> args = syntax::parse_args(attr);
     if (!args) continue;
     for (const syntax::TokenTree& tree : *args) {
-      const syntax::Ident* ident = tree.ident();
+      // `#[repr($m)]` hands each item over as a `meta` fragment.
+      const syntax::TokenTree* first = syntax::first_token(tree);
+      const syntax::Ident* ident = first ? first->ident() : nullptr;
       if (ident && ident->to_string() == "packed") packed = true;
     }
   }

@@ -1,17 +1,23 @@
 //! A stand-in for the korvu runtime library, for the end-to-end tests and the example.
 //!
-//! It holds what the derived code names (the `Serialize` and `Serializer` traits, the
-//! compound-state traits of `ser`, the re-exports of `export` and the helpers of `private`) and
-//! one format, [`test`], which records every call a value makes so that a test can assert the
-//! exact sequence. It is a fixture: small on purpose, with no behaviour beyond what the derived
-//! code and the tests rely on.
+//! It holds what the derived code names (the `Serialize`, `Serializer`, `Deserialize` and
+//! `Deserializer` traits, the compound-state traits of `ser`, the visitor and access traits of
+//! `de`, the re-exports of `export` and the helpers of `private`) and one format, [`test`](mod@test), which
+//! records every call a value makes when it is written, and reads values from a self-describing
+//! tree written in a compact text notation, recording the hints each value reads itself with. It is a
+//! fixture: small on purpose, with no behaviour beyond what the derived code and the tests rely
+//! on.
 
+pub mod de;
 pub mod export;
 pub mod private;
 pub mod ser;
 pub mod test;
 
+mod de_impls;
 mod impls;
+
+use de::Visitor;
 
 /// A value that can be written to any [`Serializer`].
 pub trait Serialize {
@@ -94,4 +100,68 @@ pub trait Serializer: Sized {
         variant: &'static str,
         len: usize,
     ) -> Result<Self::SerializeStructVariant, Self::Error>;
+}
+
+/// A value that can be read from any [`Deserializer`] whose data lives for `'de`; a value that
+/// borrows from the data borrows for `'de`.
+pub trait Deserialize<'de>: Sized {
+    fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error>;
+}
+
+/// A value that borrows nothing from the data it is read from.
+pub trait DeserializeOwned: for<'de> Deserialize<'de> {}
+
+impl<T: for<'de> Deserialize<'de>> DeserializeOwned for T {}
+
+/// The hint methods that a format may leave to `deserialize_any`: the hint says what the caller
+/// expects, and a self-describing format may ignore it.
+macro_rules! hints {
+    ($($method:ident($($arg:ident: $ty:ty),*);)*) => {$(
+        fn $method<V: Visitor<'de>>(self, $($arg: $ty,)* visitor: V)
+            -> Result<V::Value, Self::Error>
+        {
+            $(let _ = $arg;)*
+            self.deserialize_any(visitor)
+        }
+    )*};
+}
+
+/// A data format read for `'de`. Each method reads one value and calls the visitor's method
+/// for what the data holds; the method name and its arguments tell what the caller expects.
+pub trait Deserializer<'de>: Sized {
+    type Error: de::Error;
+
+    /// Reads whatever the data holds: only a self-describing format can.
+    fn deserialize_any<V: Visitor<'de>>(self, visitor: V) -> Result<V::Value, Self::Error>;
+
+    hints! {
+        deserialize_bool();
+        deserialize_i8();
+        deserialize_i16();
+        deserialize_i32();
+        deserialize_i64();
+        deserialize_u8();
+        deserialize_u16();
+        deserialize_u32();
+        deserialize_u64();
+        deserialize_f32();
+        deserialize_f64();
+        deserialize_char();
+        deserialize_str();
+        deserialize_string();
+        deserialize_bytes();
+        deserialize_byte_buf();
+        deserialize_option();
+        deserialize_unit();
+        deserialize_unit_struct(name: &'static str);
+        deserialize_newtype_struct(name: &'static str);
+        deserialize_seq();
+        deserialize_tuple(len: usize);
+        deserialize_tuple_struct(name: &'static str, len: usize);
+        deserialize_map();
+        deserialize_struct(name: &'static str, fields: &'static [&'static str]);
+        deserialize_enum(name: &'static str, variants: &'static [&'static str]);
+        deserialize_identifier();
+        deserialize_ignored_any();
+    }
 }

@@ -1,5 +1,7 @@
 //! Helpers that only the derived code calls.
 
+pub mod de;
+
 pub mod ser {
     use crate::ser::{Error, Impossible, SerializeMap, SerializeStruct};
     use crate::{Serialize, Serializer};

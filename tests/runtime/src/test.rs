@@ -1,17 +1,69 @@
-//! A format that writes nothing and records every call made to it, with its arguments, so that a
-//! test can assert the exact sequence a value produces. It can be told to fail on one call, to
-//! show how an error travels out of a half-written value.
+//! The test format, for both sides.
 //!
-//! A field, element or entry call is followed by the calls of its value; the name, index and
-//! length arguments are recorded as given.
+//! **Writing** records every call a value makes, with its arguments, so that a test can assert
+//! the exact sequence ([`calls`], [`listing`]); it writes nothing. It can be told to fail on one
+//! call, to show how an error travels out of a half-written value. A field, element or entry
+//! call is followed by the calls of its value; the name, index and length arguments are
+//! recorded as given. [`to_value`] turns the calls of a value into a tree that reads back.
+//!
+//! **Reading** reads values from a self-describing tree, the runtime's own buffer
+//! [`Content`], written in a compact text notation ([`from_text`], [`parse`]), and records the
+//! hint of every call the value makes to read itself ([`from_text_with_hints`], [`Hint`]). The
+//! hints are ignored otherwise: each node is read as what it is. Text written borrowed is
+//! handed to the value borrowed, pointing into the input ([`points_into`]):
+//!
+//! ```text
+//! let text = r#"{"name": "Ann", "age": 3}"#;
+//! let (person, hints) = from_text_with_hints::<Person>(text);
+//! assert_eq!(hints, [Hint::Struct("Person", &["name", "age"]), Hint::Identifier, Hint::Str,
+//!                    Hint::Identifier, Hint::U8]);
+//! assert!(points_into(text, person.unwrap().name.as_bytes()));
+//! ```
+//!
+//! The notation, with white space allowed between tokens:
+//!
+//! ```text
+//! value  = map | seq | string | bytes | char | number | "true" | "false"
+//!        | "()" | "null" | "Some(" value ")"
+//! map    = "{" [ value ":" value { "," value ":" value } [","] ] "}"
+//! seq    = "[" [ value { "," value } [","] ] "]"
+//! string = '"' text '"'         borrowed: a slice of the input, so no `"` or `\` in it
+//!        | '~"' escaped '"'     owned
+//! bytes  = 'b"' text '"'        borrowed: the bytes of the text between the quotes
+//!        | '~b"' escaped '"'    owned; `\xNN` escapes too
+//! char   = "'" escaped "'"      one character
+//! number = ["-"] digits ["." digits] [("e" | "E") ["+" | "-"] digits] [suffix]
+//! suffix = "u8" | "u16" | "u32" | "u64" | "i8" | "i16" | "i32" | "i64" | "f32" | "f64"
+//! escape = \n \r \t \0 \\ \' \" \u{hex digits}
+//! ```
+//!
+//! A map keeps its entries in order, repeated keys included, and takes keys of any kind. A
+//! number without a suffix is a `U64`, an `I64` when negative, an `F64` with a point or an
+//! exponent. `()` is the unit, `null` the absent option and `Some(v)` the present one; reading
+//! an option, a unit also counts as absent and any other value as present.
+//!
+//! Enums are read from the shape each representation writes: an externally tagged one from a
+//! map of one entry, the variant's key and its content (`{"V": [1, 2]}`), or from the key alone
+//! for a unit variant (`"V"`, or any other value that is not a map or a sequence, such as a
+//! numeric key); the other representations from maps and sequences. A sequence or map must be
+//! read to its end: elements or entries a value leaves unread are an `invalid_length` error.
 
 use std::fmt;
 
+use crate::private::de::Content;
 use crate::ser::{
     SerializeMap, SerializeStruct, SerializeStructVariant, SerializeTuple, SerializeTupleStruct,
     SerializeTupleVariant,
 };
 use crate::{Serialize, Serializer};
+
+mod read;
+mod text;
+
+pub use read::{
+    from_text, from_text_with_hints, from_value, from_value_with_hints, points_into, Hint,
+};
+pub use text::parse;
 
 #[derive(Clone, Debug, PartialEq)]
 pub enum Call {
@@ -70,11 +122,75 @@ impl crate::ser::Error for Error {
     }
 }
 
+impl crate::de::Error for Error {
+    fn custom<T: fmt::Display>(msg: T) -> Self {
+        Error(msg.to_string())
+    }
+}
+
 /// The calls `value` makes, or the first error.
 pub fn calls<T: ?Sized + Serialize>(value: &T) -> Result<Vec<Call>, Error> {
     let mut recorder = Recorder::default();
     value.serialize(&mut recorder)?;
     Ok(recorder.calls)
+}
+
+/// The tree that reads `value` back: a struct or map as a map (keys borrowed for field names,
+/// owned for map keys), a tuple of any kind as a sequence, a newtype as its value, a unit
+/// struct as a unit, and a variant as the test format reads an externally tagged enum. Strings
+/// are owned, as the calls hold them.
+pub fn to_value<T: ?Sized + Serialize>(value: &T) -> Result<Content<'static>, Error> {
+    Ok(tree(&mut calls(value)?.into_iter()))
+}
+
+fn tree(calls: &mut std::vec::IntoIter<Call>) -> Content<'static> {
+    let variant = |name: &'static str, content| Content::Map(vec![(Content::Str(name), content)]);
+    match calls.next().expect("a value") {
+        Call::Bool(v) => Content::Bool(v),
+        Call::I8(v) => Content::I8(v),
+        Call::I16(v) => Content::I16(v),
+        Call::I32(v) => Content::I32(v),
+        Call::I64(v) => Content::I64(v),
+        Call::U8(v) => Content::U8(v),
+        Call::U16(v) => Content::U16(v),
+        Call::U32(v) => Content::U32(v),
+        Call::U64(v) => Content::U64(v),
+        Call::F64(v) => Content::F64(v),
+        Call::Char(v) => Content::Char(v),
+        Call::Str(v) => Content::String(v),
+        Call::None => Content::None,
+        Call::Some => Content::Some(Box::new(tree(calls))),
+        Call::Unit | Call::UnitStruct(_) => Content::Unit,
+        Call::UnitVariant(_, _, name) => Content::Str(name),
+        Call::NewtypeStruct(_) => tree(calls),
+        Call::NewtypeVariant(_, _, name) => variant(name, tree(calls)),
+        Call::Tuple(_) | Call::TupleStruct(..) => elements(calls),
+        Call::TupleVariant(_, _, name, _) => variant(name, elements(calls)),
+        Call::Map(_) | Call::Struct(..) => entries(calls),
+        Call::StructVariant(_, _, name, _) => variant(name, entries(calls)),
+        part => panic!("{} where a value was expected", part),
+    }
+}
+
+fn elements(calls: &mut std::vec::IntoIter<Call>) -> Content<'static> {
+    let mut items = Vec::new();
+    while let Some(Call::Element) = calls.next() {
+        items.push(tree(calls));
+    }
+    Content::Seq(items)
+}
+
+fn entries(calls: &mut std::vec::IntoIter<Call>) -> Content<'static> {
+    let mut entries = Vec::new();
+    loop {
+        let key = match calls.next() {
+            Some(Call::Field(key)) => Content::Str(key),
+            Some(Call::Entry(key)) => Content::String(key),
+            Some(Call::SkipField(_)) => continue,
+            _ => return Content::Map(entries),
+        };
+        entries.push((key, tree(calls)));
+    }
 }
 
 /// Serializes `value` with a format that fails on the first call equal to `fail_on`: the calls

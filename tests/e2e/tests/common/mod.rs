@@ -1,8 +1,11 @@
-//! What the end-to-end tests share: comparing a value's recorded calls with the expected ones.
+//! What the end-to-end tests share: comparing a value's recorded calls with the expected ones,
+//! and values read back from the test format's text notation with the expected ones.
 #![allow(dead_code)]
 
-use korvu::test::{calls, calls_failing_on, listing, Call};
-use korvu::Serialize;
+use std::fmt::Debug;
+
+use korvu::test::{calls, calls_failing_on, from_text, from_text_with_hints, listing, Call, Hint};
+use korvu::{Deserialize, Serialize};
 
 /// Serializes `value` with the recording format and compares the calls with `expected`.
 #[track_caller]
@@ -116,4 +119,37 @@ impl Compound {
         self.0.push(Call::End);
         self.0
     }
+}
+
+/// Reads each text and compares the value, or the message of the error, with the expected one.
+#[track_caller]
+pub fn reads<'de, T>(cases: &[(&'de str, Result<T, &str>)])
+where
+    T: Deserialize<'de> + PartialEq + Debug,
+{
+    for (text, want) in cases {
+        let seen = from_text::<T>(text);
+        let ok = match (&seen, want) {
+            (Ok(v), Ok(w)) => v == w,
+            (Err(e), Err(w)) => e.0 == *w,
+            _ => false,
+        };
+        assert!(
+            ok,
+            "\nreading {}\nexpected: {:?}\nseen:     {:?}\n",
+            text,
+            want,
+            seen.map_err(|e| e.0)
+        );
+    }
+}
+
+/// The hints the value read from `text` gave the format, which must read it without error.
+#[track_caller]
+pub fn hints<'de, T: Deserialize<'de> + Debug>(text: &'de str) -> Vec<Hint> {
+    let (result, hints) = from_text_with_hints::<T>(text);
+    if let Err(e) = result {
+        panic!("reading {} failed: {}", text, e);
+    }
+    hints
 }
