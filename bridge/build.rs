@@ -33,7 +33,7 @@ const SOURCE_DIRS: &[&str] = &["syntax", "src"];
 
 // How much source a unit holds, by weight (see `weight`). Larger units parse the headers fewer
 // times in all; smaller ones spread over more cores. CMakeLists.txt repeats both weights.
-const UNIT_WEIGHT: u64 = 28 * 1024;
+const UNIT_WEIGHT: u64 = 44 * 1024;
 // An explicit instantiation definition (`template struct X<...>;`) compiles a whole class in one
 // line: it weighs as much as a page of ordinary code.
 const INSTANTIATION_WEIGHT: u64 = 1536;
@@ -65,10 +65,11 @@ fn main() {
     let mut words = cxx.split_whitespace().map(String::from);
     let program = words.next().unwrap();
     let mut args: Vec<String> = words.collect();
-    // -O1: a derive's input is small, and -O2 costs a third more to compile for a few percent of
-    // expansion speed.
+    // C++17: its standard headers parse in about half the time of the C++20 ones. -O1: -O2 costs a
+    // fifth more to compile for a few percent of the core's speed, itself a small part of what a
+    // derive costs the compiler.
     args.extend(
-        ["-std=c++20", "-O1", "-fPIC", "-pipe", "-MMD", "-MP"]
+        ["-std=c++17", "-O1", "-fPIC", "-pipe", "-MMD", "-MP"]
             .iter()
             .map(|s| s.to_string()),
     );

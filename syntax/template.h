@@ -52,10 +52,9 @@ class HoleValue {
   HoleValue(const T& x) : v_(tokens_of(x)) {}
   // A temporary node that can hand over its tokens (`into_tokens`, found by argument-dependent
   // lookup) gives them up rather than being printed.
-  template <class T>
-  requires(!std::is_lvalue_reference_v<T> && requires(T && x) { into_tokens(std::move(x)); })
-      HoleValue(T&& x)
-      : v_(TokenStream(into_tokens(std::move(x)))) {}
+  template <class T, std::enable_if_t<!std::is_lvalue_reference_v<T>, int> = 0,
+            class = decltype(into_tokens(std::declval<T&&>()))>
+  HoleValue(T&& x) : v_(TokenStream(into_tokens(std::move(x)))) {}
 
   // Out of line (template.cc): a binding is destroyed at every `expand` call.
   HoleValue(const HoleValue& o);

@@ -1,5 +1,6 @@
 #include "src/internals/attr/values.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -36,7 +37,7 @@ std::vector<syntax::NestedMeta> collect_korvu_meta_items(
 
 std::string meta_path_text(const syntax::Path& path) {
   std::string text = syntax::to_string(syntax::tokens_of(path));
-  std::erase(text, ' ');
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
   return text;
 }
 
