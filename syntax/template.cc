@@ -183,12 +183,16 @@ class Expander {
         out.push(Group(g->delimiter, std::move(inner), span_));
       } else if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
         const Slot& s = slots_[hole->index];
-        if (s.owned_current != nullptr) {
-          out.extend(std::move(*s.owned_current));
-        } else if (s.owned != nullptr && s.current == nullptr) {
-          out.extend(std::move(*s.owned));
+        // Tokens the binding holds itself are moved out, once; borrowed ones are copied.
+        TokenStream* owned = s.owned_current != nullptr                   ? s.owned_current
+                             : s.owned != nullptr && s.current == nullptr ? s.owned
+                                                                          : nullptr;
+        const TokenStream& held = owned != nullptr ? *owned : bound(hole->index);
+        part_before(out, held);
+        if (owned != nullptr) {
+          out.extend(std::move(*owned));
         } else {
-          out.extend(bound(hole->index));
+          out.extend(held);
         }
       } else {
         const Node::Repeat& r = std::get<Node::Repeat>(n.v);
@@ -202,6 +206,17 @@ class Expander {
         });
       }
     }
+  }
+
+  // The template's lexer calls a punct joint when the `#` of a hole follows it. Tied to an
+  // identifier, a literal or a group, a joint punct means nothing to the compiler, but it is no
+  // longer what lexing the printed text would give, so the bridge could not hand it over as text:
+  // it parts from what the hole holds unless that starts with a punct (`'` is a lifetime's). An
+  // empty hole leaves it as it is, for whatever comes after.
+  static void part_before(TokenStream& out, const TokenStream& next) {
+    if (out.empty() || next.empty() || next[0].is_punct()) return;
+    Punct* last = std::get_if<Punct>(&out.trees().back().v);
+    if (last != nullptr && last->ch != '\'') last->spacing = Spacing::Alone;
   }
 
   // How many trees `expand(begin, end, ...)` appends, so that a stream is sized once: grown a

@@ -50,11 +50,23 @@ TEST(Template, HolesTakeTokensNodesAndOptionals) {
   EXPECT_EQ(dump(out), "I:f (I:x P::j P::a I:y P:,a L:1u8 P:,a P:,a I:p P:,a R:type )");
 }
 
-TEST(Template, PunctBeforeHoleKeepsItsSpacing) {
-  // `&` is lexed joint before `#`; `=>` stays one operator before an interpolated body.
+TEST(Template, PunctBeforeHolePartsFromWhatTheHoleHolds) {
+  // `&` and `>` are lexed joint before `#`; `=>` stays one operator. Before an identifier the last
+  // punct is alone, as lexing the printed text gives it; before a punct or an empty hole it keeps
+  // what the template says.
   static const Template t("&#ty =>#body");
-  TokenStream out = t.expand({{"ty", lexed("T")}, {"body", lexed("x")}});
-  EXPECT_EQ(dump(out), "P:&j I:T P:=j P:>j I:x");
+  struct Case {
+    const char* ty;
+    const char* body;
+    std::string want;
+  } cases[] = {
+      {"T", "x", "P:&a I:T P:=j P:>a I:x"},
+      {"&T", "-1", "P:&j P:&a I:T P:=j P:>j P:-a L:1"},
+      {"", "", "P:&j P:=j P:>j"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dump(t.expand({{"ty", lexed(c.ty)}, {"body", lexed(c.body)}})), c.want) << c.ty;
+  }
 }
 
 TEST(Template, RepetitionsWithAndWithoutSeparator) {
