@@ -159,11 +159,15 @@ fn walk(dir: &Path, out: &mut Vec<PathBuf>) {
     };
     for entry in entries.flatten() {
         let path = entry.path();
+        // An editor's lock or backup file (`.#lib.cc`, a dangling link) is not a source.
+        if entry.file_name().to_string_lossy().starts_with('.') {
+            continue;
+        }
         // Every file counts: a header changing must rebuild the objects that include it.
         println!("cargo:rerun-if-changed={}", path.display());
         if path.is_dir() {
             walk(&path, out);
-        } else if path.extension().map_or(false, |e| e == "cc") {
+        } else if path.is_file() && path.extension().map_or(false, |e| e == "cc") {
             out.push(path);
         }
     }
@@ -204,11 +208,12 @@ fn group_into_units(root: &Path, sources: &[PathBuf]) -> Vec<Unit> {
 
 // Roughly what a source costs to compile: its size, and its explicit instantiations.
 fn weight(source: &Path) -> u64 {
-    let text = fs::read_to_string(source)
+    // Bytes: the compiler takes a source in any encoding.
+    let text = fs::read(source)
         .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", source.display(), e)));
     let instantiations = text
-        .lines()
-        .filter(|l| l.starts_with("template struct ") || l.starts_with("template class "))
+        .split(|&b| b == b'\n')
+        .filter(|l| l.starts_with(b"template struct ") || l.starts_with(b"template class "))
         .count() as u64;
     text.len() as u64 + instantiations * INSTANTIATION_WEIGHT
 }
@@ -237,7 +242,7 @@ fn plan(
     let object = obj_dir.join(format!("{}.o", unit.name));
     let file_object = |file: &Path| obj_dir.join(format!("{}.o", flat_name(root, file)));
     let stale = if same_command {
-        stale_deps(&object)
+        stale_deps(&object, &source)
     } else {
         None
     };
@@ -263,7 +268,7 @@ fn plan(
     let _ = fs::remove_file(&object);
     for file in &unit.files {
         let object = file_object(file);
-        if stale_deps(&object).map_or(false, |deps| deps.is_empty()) {
+        if stale_deps(&object, file).map_or(false, |deps| deps.is_empty()) {
             objects.push(object);
         } else {
             jobs.push(Job {
@@ -303,13 +308,25 @@ fn modified(path: &Path) -> Option<SystemTime> {
 }
 
 // The files an object was built from (as the dependency file next to it lists them) that are
-// newer than it, or gone: empty when the object is fresh, None when there is no object or list.
-// The dependency file is `object: source header...`, with `\` line continuations and escaped
-// spaces; `-MP` adds a phony target per header, which only repeats the names.
-fn stale_deps(object: &Path) -> Option<Vec<PathBuf>> {
+// newer than it, or gone: empty when the object is fresh, None when there is no object or list,
+// or when the object was built from another source than `source` (the unit's name alone does not
+// say which sources it holds: a unit of one file is compiled from the file itself).
+fn stale_deps(object: &Path, source: &Path) -> Option<Vec<PathBuf>> {
     let built = modified(object)?;
-    let text = fs::read_to_string(object.with_extension("d")).ok()?;
-    let text = text.replace("\\\n", " ");
+    let mut deps = dep_list(object)?;
+    if deps.first().map(|d| d.as_path()) != Some(source) {
+        return None;
+    }
+    deps.retain(|d| modified(d).map_or(true, |t| t > built));
+    Some(deps)
+}
+
+// The dependency file of an object: `object: source header...`, with `\` line continuations and
+// escaped spaces; `-MP` adds a phony target per header, which only repeats the names. None when
+// there is none, or it names nothing.
+fn dep_list(object: &Path) -> Option<Vec<PathBuf>> {
+    let text = fs::read(object.with_extension("d")).ok()?;
+    let text = String::from_utf8_lossy(&text).replace("\\\n", " ");
     let (_, first) = text.lines().next()?.split_once(": ")?;
     let mut deps = Vec::new();
     let mut current = String::new();
@@ -332,14 +349,15 @@ fn stale_deps(object: &Path) -> Option<Vec<PathBuf>> {
         deps.push(PathBuf::from(current));
     }
     if deps.is_empty() {
-        return None;
+        None
+    } else {
+        Some(deps)
     }
-    deps.retain(|d| modified(d).map_or(true, |t| t > built));
-    Some(deps)
 }
 
 // Runs the compiler on one source; the error report when it fails.
 fn compile(program: &str, args: &[String], source: &Path, object: &Path) -> Result<(), String> {
+    let started = SystemTime::now();
     let output = Command::new(program)
         .args(args)
         .arg("-c")
@@ -349,6 +367,16 @@ fn compile(program: &str, args: &[String], source: &Path, object: &Path) -> Resu
         .output();
     let report = match output {
         Ok(ref o) if o.status.success() => {
+            // A file saved while the compiler ran may have been read before the change, yet it
+            // is older than the object: forgetting the object's list of files has it compiled
+            // again next time.
+            let edited = dep_list(object).map_or(true, |deps| {
+                deps.iter()
+                    .any(|d| modified(d).map_or(true, |t| t > started))
+            });
+            if edited {
+                let _ = fs::remove_file(object.with_extension("d"));
+            }
             if !o.stderr.is_empty() {
                 // Warnings: shown, but they do not fail the build.
                 let _ = std::io::stderr().write_all(&o.stderr);
