@@ -425,6 +425,15 @@ fn compile_job(
         }
     }
     if !failures.is_empty() {
+        // The unit is compiled whole again next time, not file by file for good.
+        for object in &objects {
+            let _ = fs::remove_file(object);
+        }
+        // When every file fails, it is most likely one error in a header they share: once is
+        // enough.
+        if failures.len() == job.files.len() {
+            failures.truncate(1);
+        }
         return Err(failures);
     }
     let names: Vec<String> = job
