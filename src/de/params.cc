@@ -81,6 +81,17 @@ bool needs_bound_if_read(const attr::Field& field, const attr::Variant*) {
   return !field.deserialize_with() && !field.de_bound();
 }
 
+// An identifier enum's only field, its fall-through newtype variant's, is read from the unknown
+// name by the field type's own impl, whatever the field's or the variant's flags and functions:
+// only a bound the user wrote keeps its type out.
+bool identifier_needs_bound(const attr::Field& field, const attr::Variant* variant) {
+  return !field.de_bound() && !(variant && variant->de_bound());
+}
+
+bool is_identifier(const ast::Container& cont) {
+  return cont.attrs.identifier() != attr::IdentifierMode::No;
+}
+
 void precondition_no_de_lifetime(const Ctxt& cx, const ast::Container& cont) {
   // With `'static` in its place no `'de` is declared, so the user's own may stay.
   if (borrowed_lifetimes(cont).is_static()) return;
@@ -113,7 +124,9 @@ void precondition(const Ctxt& cx, const ast::Container& cont) {
 BorrowedLifetimes borrowed_lifetimes(const ast::Container& cont) {
   attr::LifetimeSet lifetimes;
   for (const ast::Field* field : cont.data.all_fields()) {
-    if (field->attrs.skip_deserializing() && !reads_newtype_field(cont)) continue;
+    if (field->attrs.skip_deserializing() && !reads_newtype_field(cont) && !is_identifier(cont)) {
+      continue;
+    }
     const attr::LifetimeSet& own = field->attrs.borrowed_lifetimes();
     lifetimes.insert(own.begin(), own.end());
   }
@@ -147,9 +160,11 @@ syntax::Generics build_generics(const ast::Container& cont, const BorrowedLifeti
   if (cont.attrs.default_().is_type_default()) {
     generics = bound::with_self_bound(cont, generics, default_);
   }
-  generics = bound::with_bound(
-      cont, generics, reads_newtype_field(cont) ? needs_bound_if_read : needs_deserialize_bound,
-      deserialize_bound(borrowed));
+  generics = bound::with_bound(cont, generics,
+                               is_identifier(cont)         ? identifier_needs_bound
+                               : reads_newtype_field(cont) ? needs_bound_if_read
+                                                           : needs_deserialize_bound,
+                               deserialize_bound(borrowed));
   return bound::with_bound(cont, generics, requires_default, default_);
 }
 

@@ -1,8 +1,9 @@
 //! Definitions that random definitions through the compiler found failing to compile or warning:
 //! a newtype struct whose impls lacked what its body reads, generic remote types written without
 //! their arguments, a transparent struct with a container default, the runtime imported from a
-//! path and left unused, and remote tuple shapes whose local fields were never read. Each is
-//! written, read back, or both.
+//! path and left unused, remote tuple shapes whose local fields were never read, and identifier
+//! enums whose fall-through field was left out of bound inference. Each is written, read back, or
+//! both.
 #![deny(warnings)]
 
 mod common;
@@ -266,4 +267,35 @@ fn remote_tuple_shapes_count_their_local_fields_as_read() {
     assert!(matches!(back.s, theirs::Span(1, 2)));
     assert!(matches!(back.a, theirs::Shape::Dot(3)));
     assert!(matches!(back.b, theirs::Shape::Empty));
+}
+
+#[allow(dead_code)]
+fn never_called<'de, T, D: korvu::Deserializer<'de>>(d: D) -> Result<T, D::Error> {
+    let _ = d;
+    Err(<D::Error as korvu::de::Error>::custom("not called"))
+}
+
+#[test]
+fn identifier_fall_through_reads_its_field_whatever_its_flags() {
+    // The unknown name is read as the fall-through field's type by that type's own impl, so the
+    // impl requires it of a type parameter even where a function or a skip flag would keep it out
+    // of any other body.
+    #[derive(Deserialize, Debug, PartialEq)]
+    #[korvu(field_identifier)]
+    enum WithFunction<T> {
+        Known,
+        #[korvu(deserialize_with = "never_called")]
+        Unknown(T),
+    }
+    #[derive(Deserialize, Debug, PartialEq)]
+    #[korvu(field_identifier)]
+    enum Skipped<T> {
+        Known,
+        Unknown(#[korvu(skip_deserializing)] T),
+    }
+    reads(&[
+        (r#""Known""#, Ok(WithFunction::Known)),
+        (r#""x""#, Ok(WithFunction::Unknown(String::from("x")))),
+    ]);
+    reads(&[(r#""y""#, Ok(Skipped::Unknown(String::from("y"))))]);
 }
