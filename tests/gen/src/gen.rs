@@ -153,7 +153,7 @@ impl<'c> Gen<'c> {
                     // A definition read only from `'static` data cannot be read inside another
                     // that borrows for less.
                     let rd = lang::read(unit, d, Derive::Deserialize);
-                    rd.errors.is_empty() && !rd.fields.iter().flatten().any(|f| !f.skip_de && f.borrow.contains("static"))
+                    rd.errors.is_empty() && !lang::reads_static(d, &rd)
                 });
             if usable {
                 s.usable.push(i);
@@ -1063,9 +1063,12 @@ impl<'c> Gen<'c> {
         };
         let de = self.cfg.de();
         // `'de` does not exist where a field borrows `'static`: the impl reads `'static` then.
+        // Whether it does depends on the container's keywords too, not in `def.attrs` yet.
         let de_lt = {
-            let r = lang::read(unit, def, Derive::Deserialize);
-            if r.fields.iter().flatten().any(|f| !f.skip_de && f.borrow.contains("static")) { "'static" } else { "'de" }
+            let mut whole = def.clone();
+            whole.attrs.push(Attr::Korvu(citems.clone()));
+            let r = lang::read(unit, &whole, Derive::Deserialize);
+            if lang::reads_static(&whole, &r) { "'static" } else { "'de" }
         };
         let uses = |f: &Field, what: &[&str]| {
             f.attrs.iter().any(|a| matches!(a, Attr::Korvu(items) if items.iter().any(|i| matches!(i, Item::NameValue(_, l) if l.as_str().map_or(false, |s| what.iter().any(|w| s.contains(w)))))))

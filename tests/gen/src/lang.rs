@@ -977,8 +977,7 @@ pub fn read(unit: &Unit, def: &Def, derive: Derive) -> Reading {
         }
     }
     check(def, &cont, &vars, &fields, derive, &mut errs);
-    let borrows_static = fields.iter().flatten().any(|f| !f.skip_de && f.borrow.contains("static"));
-    if derive == Derive::Deserialize && !borrows_static && def.generics.iter().any(|p| matches!(p, Param::Lifetime(n, _) if n == "de")) {
+    if derive == Derive::Deserialize && !reads_static_of(def, &cont, &fields) && def.generics.iter().any(|p| matches!(p, Param::Lifetime(n, _) if n == "de")) {
         errs.push("cannot deserialize when there is a lifetime parameter called 'de".into());
     }
     if derive == Derive::Deserialize && cont.default == Dflt::Default && errs.is_empty() && def.generics.iter().any(|p| matches!(p, Param::Const(..))) {
@@ -992,6 +991,24 @@ pub fn read(unit: &Unit, def: &Def, derive: Derive) -> Reading {
         }
     }
     Reading { errors: errs, cont, vars, fields }
+}
+
+/// Whether the Deserialize impl reads `'static` data only: a field it reads borrows `'static`,
+/// which then stands for `'de`. No `'de` is declared for a bound to name, and the type is no
+/// field of a definition read for every `'de`.
+pub fn reads_static(def: &Def, r: &Reading) -> bool {
+    reads_static_of(def, &r.cont, &r.fields)
+}
+
+fn reads_static_of(def: &Def, cont: &Cont, fields: &[Vec<Fld>]) -> bool {
+    // The newtype body and an identifier enum read their field whatever its skip flags, so its
+    // lifetimes count then; `from` and `try_from` read another type.
+    let newtype = matches!(&def.body, Body::Struct(fs) if fs.is_newtype())
+        && !cont.transparent
+        && cont.from.is_none()
+        && cont.try_from.is_none();
+    let read_whatever_flags = newtype || cont.identifier != Ident::No;
+    fields.iter().flatten().any(|f| (read_whatever_flags || !f.skip_de) && f.borrow.contains("static"))
 }
 
 fn check(def: &Def, cont: &Cont, vars: &[Var], fields: &[Vec<Fld>], derive: Derive, errs: &mut Vec<String>) {
@@ -1334,6 +1351,32 @@ mod tests {
         ];
         for (rule, name, out) in cases {
             assert_eq!(rule_to_field(rule, name), out, "{} {}", rule, name);
+        }
+    }
+
+    #[test]
+    fn static_borrows_count_where_the_body_reads_the_field() {
+        let word = |w: &str| Attr::Korvu(vec![Item::Word(w.into())]);
+        let field = |name: Option<&str>, attrs: Vec<Attr>| Field { name: name.map(|n| n.into()), ty: Ty::RefStr("static".into()), attrs, vis: Vis::Private };
+        let def = |body: Body, attrs: Vec<Attr>| Def { name: "D".into(), body, generics: vec![], where_preds: vec![], attrs, vis: Vis::Private, holes: vec![] };
+        let from = Attr::Korvu(vec![Item::NameValue("from".into(), Lit::Str("Via1".into()))]);
+        let newtype = |attrs: Vec<Attr>| Body::Struct(Fields::Tuple(vec![field(None, attrs)]));
+        let fall_through = Body::Enum(vec![
+            Variant { name: "A".into(), fields: Fields::Unit, attrs: vec![], discriminant: None },
+            Variant { name: "B".into(), fields: Fields::Tuple(vec![field(None, vec![word("skip_deserializing")])]), attrs: vec![], discriminant: None },
+        ]);
+        let cases = [
+            ("named field", def(Body::Struct(Fields::Named(vec![field(Some("a"), vec![])])), vec![]), true),
+            ("skipped named field", def(Body::Struct(Fields::Named(vec![field(Some("a"), vec![word("skip")])])), vec![]), false),
+            ("skipped newtype field", def(newtype(vec![word("skip")]), vec![]), true),
+            ("skipped newtype field read through `from`", def(newtype(vec![word("skip")]), vec![from]), false),
+            ("skipped fall-through field", def(fall_through, vec![word("field_identifier")]), true),
+        ];
+        for (what, d, expected) in cases {
+            let unit = Unit { seed: 0, defs: vec![d.clone()] };
+            let r = read(&unit, &d, Derive::Deserialize);
+            assert!(r.errors.is_empty(), "{}: {:?}", what, r.errors);
+            assert_eq!(reads_static(&d, &r), expected, "{}", what);
         }
     }
 
