@@ -686,7 +686,7 @@ impl<'u> Emitter<'u> {
                     let _ = writeln!(self.out, "        struct Sw{}<'x>(&'x {});", di, ty);
                     let _ = writeln!(self.out, "        impl<'x> ::korvu::Serialize for Sw{}<'x> {{ fn serialize<S: ::korvu::Serializer>(&self, s: S) -> ::std::result::Result<S::Ok, S::Error> {{ {}::serialize(self.0, s) }} }}", di, def.name);
                 }
-                if de && r.cont.from.is_none() {
+                if de {
                     let _ = writeln!(self.out, "        #[derive(PartialEq, Debug)]\n        struct Dw{}({});", di, ty);
                     let _ = writeln!(self.out, "        impl ::korvu::Deserialize<'static> for Dw{} {{ fn deserialize<D: ::korvu::Deserializer<'static>>(d: D) -> ::std::result::Result<Self, D::Error> {{ {}::deserialize(d).map(Dw{}) }} }}", di, def.name, di);
                 }
@@ -707,8 +707,10 @@ impl<'u> Emitter<'u> {
                                 let _ = writeln!(self.out, "        let _ = crate::read_back::<Dw{}, _>(&Sw{}(&{}));", di, di, var);
                             }
                         }
-                        if de && !reads_back && r.cont.from.is_none() {
-                            // Read from a name: a remote identifier enum reads nothing else.
+                        if de && !reads_back {
+                            // Read from a name: a remote identifier enum reads nothing else, and
+                            // with `from` the name is no value of the source type, so the
+                            // conversion (which panics) never runs while the function is used.
                             let _ = writeln!(self.out, "        let _ = crate::read_back::<Dw{}, _>(&\"A\");", di);
                         }
                         if !ser && !reads_back {
