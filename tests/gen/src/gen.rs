@@ -876,8 +876,10 @@ impl<'c> Gen<'c> {
             items.push(Item::Word("borrow".into()));
         }
         // Flattening a type that holds `Self` nests the flattening serializer without end when
-        // the code is instantiated: no such field.
-        if named && !f.ty.mentions_self() && self.rng.chance(7) {
+        // the code is instantiated, and reading it takes the same map again and again (an
+        // option of `Self` takes any map as present): no such field, also where `Self` is an
+        // earlier definition's.
+        if named && !holds_self(unit, &f.ty) && self.rng.chance(7) {
             items.push(Item::Word("flatten".into()));
         }
         if let Level::Struct { remote: true } = level {
@@ -1406,6 +1408,17 @@ fn needs_default_args(unit: &Unit, aux: &Def) -> bool {
         a
     });
     assoc || r.cont.default != lang::Dflt::None || aux.all_fields().iter().zip(r.fields.iter().flatten()).any(|(f, a)| a.default == lang::Dflt::Default && mentions_param(&f.ty))
+}
+
+/// Whether a type holds `Self`: its own, or that of an earlier definition it names.
+fn holds_self(unit: &Unit, ty: &Ty) -> bool {
+    let mut found = false;
+    ty.walk(&mut |t| match t {
+        Ty::SelfTy => found = true,
+        Ty::Named(i, _) => found |= unit.defs[*i].all_fields().iter().any(|f| holds_self(unit, &f.ty)),
+        _ => {}
+    });
+    found
 }
 
 pub fn mentions_param(ty: &Ty) -> bool {
