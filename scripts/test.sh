@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the C++ unit tests (plain and under AddressSanitizer + UBSan), the format check
-# of the C++ sources, the Rust end-to-end and compile-fail tests, and random definitions compiled
+# Runs every test: the C++ unit tests (plain and under AddressSanitizer + UBSan), a check that each
+# core source compiles on its own, the format check of the C++ sources, the Rust end-to-end and compile-fail tests, and random definitions compiled
 # and judged by korvu-gen with a fixed seed.
 set -euo pipefail
 
@@ -20,6 +20,12 @@ step "C++ unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVU_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+step "Each core source compiles on its own"
+# The build script compiles a unit's sources one by one once one of them changes: a source must
+# not lean on what an earlier source of its unit included.
+find syntax src -name '*.cc' -print0 |
+  xargs -0 -P "$jobs" -n 1 "${CXX:-c++}" -std=c++17 -fsyntax-only -I.
 
 step "clang-format check"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
