@@ -97,8 +97,8 @@ CodeFragment deserialize_transparent(const ast::Container& cont, const Parameter
                                                             {"members", std::move(members)},
                                                             {"values", std::move(values)}}));
   if (takes_default) {
-    value = with_default.expand({{"let_default", let_default(cont.attrs, value_type(params))},
-                                 {"value", std::move(value)}});
+    value = with_default.expand(
+        {{"let_default", let_default(cont.attrs, params.value_type)}, {"value", std::move(value)}});
   }
   return CodeFragment::block(body.expand({{"path", std::move(path)}, {"value", std::move(value)}}));
 }
@@ -149,7 +149,7 @@ CodeFragment deserialize_unit_struct(const Parameters& params, const attr::Conta
   const syntax::Literal name = syntax::lit_str(cattrs.name().deserialize_name());
   TokenStream method = visit_unit.expand({{"this", params.value_path}});
   if (params.generics.params.empty()) {
-    return CodeFragment::block(body.expand({{"ty", value_type(params)},
+    return CodeFragment::block(body.expand({{"ty", params.value_type},
                                             {"expecting", syntax::lit_str(expecting)},
                                             {"visit_unit", std::move(method)},
                                             {"name", name}}));

@@ -113,7 +113,7 @@ TokenStream visitor_items(const Parameters& params, const syntax::Ident& name, V
                        {"dig", split.de_impl_generics},
                        {"where", split.where_clause},
                        {"fields", std::move(fields)},
-                       {"ty", value_type(params)},
+                       {"ty", params.value_type},
                        {"lt", params.borrowing.de_lifetime()},
                        {"trait_", (trait == VisitorTrait::Visitor ? visitor : seed).expand()},
                        {"dtg", split.de_type_generics},
@@ -126,7 +126,7 @@ TokenStream visitor_value(const Parameters& params, const syntax::Ident& name) {
       "  marker: _korvu::export::PhantomData::<#ty>,"
       "  lifetime: _korvu::export::PhantomData,"
       "}");
-  return value.expand({{"name", name}, {"ty", value_type(params)}});
+  return value.expand({{"name", name}, {"ty", params.value_type}});
 }
 
 CodeFragment deserialize_externally_tagged_enum(const Parameters& params,

@@ -32,6 +32,9 @@ Parameters::Parameters(const ast::Container& cont)
       has_getter(cont.data.has_getter()),
       self_type(syntax::type_with_generics(cont.ident, *cont.generics)) {
   generics = build_generics(cont, borrowing);
+  static const syntax::Template ty("#this #tg");
+  value_type =
+      ty.expand({{"this", value_path}, {"tg", syntax::split_for_impl(generics).type_generics}});
   de_generics_ = generics;
   if (std::optional<syntax::GenericParam> de = borrowing.de_lifetime_def()) {
     syntax::insert_param_first(de_generics_, std::move(*de));

@@ -44,6 +44,10 @@ struct Parameters {
   // The container's type as its impl names it, written in place of `Self` in every field type
   // the generated items copy (inside them `Self` would mean the visitor or wrapper).
   syntax::Type self_type;
+  // The type of the deserialized values: the value path with the impl's type generics
+  // (`other::R<T>`), wherever a type is required; an expression may name the path alone. Printed
+  // once, as every visitor, seed and wrapper names it.
+  syntax::TokenStream value_type;
 
   explicit Parameters(const ast::Container& cont);
   // The last segment of `value_path`, without arguments: how expecting texts and messages

@@ -46,7 +46,7 @@ Wrapper wrap_deserialize_with(const Parameters& params, const TokenStream& value
   out.items = items.expand({{"dig", split.de_impl_generics},
                             {"where", split.where_clause},
                             {"value_ty", value_ty},
-                            {"ty", value_type(params)},
+                            {"ty", params.value_type},
                             {"de", params.borrowing.de_lifetime()},
                             {"dtg", split.de_type_generics},
                             {"path", deserialize_with}});
@@ -174,16 +174,10 @@ TokenStream let_default(const attr::Container& cattrs, const TokenStream& ty) {
   return stmt.expand({{"ty", ty}, {"value", std::move(*value)}});
 }
 
-TokenStream value_type(const Parameters& params) {
-  static const Template ty("#this #tg");
-  return ty.expand(
-      {{"this", params.value_path}, {"tg", syntax::split_for_impl(params.generics).type_generics}});
-}
-
 TokenStream converted(const Parameters& params, TokenStream value) {
   static const Template into("_korvu::export::Into::< #ty >::into(#value)");
   if (!params.has_getter) return value;
-  return into.expand({{"ty", value_type(params)}, {"value", std::move(value)}});
+  return into.expand({{"ty", params.value_type}, {"value", std::move(value)}});
 }
 
 TokenStream build_path(const Parameters& params, const syntax::Ident* variant) {

@@ -62,9 +62,6 @@ std::optional<syntax::TokenStream> default_value(const attr::Default& default_);
 // in place of `Self::Value` where there is no visitor.
 syntax::TokenStream let_default(const attr::Container& cattrs);
 syntax::TokenStream let_default(const attr::Container& cattrs, const syntax::TokenStream& ty);
-// The type of the deserialized values: the value path with the container's type generics
-// (`other::R<T>`), wherever a type is required; an expression may name the path alone.
-syntax::TokenStream value_type(const Parameters& params);
 // The built value, converted to the value path's type with `Into` when getters had the local
 // type built instead.
 syntax::TokenStream converted(const Parameters& params, syntax::TokenStream value);

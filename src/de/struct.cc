@@ -91,7 +91,7 @@ CodeFragment deserialize_struct(const syntax::Ident* variant, const Parameters& 
                              {"de", de},
                              {"dtg", split.de_type_generics},
                              {"where", split.where_clause},
-                             {"ty", value_type(params)}});
+                             {"ty", params.value_type}});
   }
 
   TokenStream visitor = visitor_value(params, syntax::ident("__Visitor"));
