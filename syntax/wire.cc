@@ -16,9 +16,17 @@
 namespace syntax::wire {
 namespace {
 
+// Both formats' integers: little-endian u32.
+void store_u32(char* at, uint32_t v) {
+  at[0] = static_cast<char>(v & 0xFF);
+  at[1] = static_cast<char>((v >> 8) & 0xFF);
+  at[2] = static_cast<char>((v >> 16) & 0xFF);
+  at[3] = static_cast<char>((v >> 24) & 0xFF);
+}
+
 void put_u32(std::string& out, uint32_t v) {
-  const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                         static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+  char bytes[4];
+  store_u32(bytes, v);
   out.append(bytes, 4);
 }
 
@@ -242,11 +250,7 @@ class Buffer {
   }
   void byte(char c) { bytes_[len_++] = c; }
   void u32(uint32_t v) {
-    char* at = &bytes_[len_];
-    at[0] = static_cast<char>(v & 0xFF);
-    at[1] = static_cast<char>((v >> 8) & 0xFF);
-    at[2] = static_cast<char>((v >> 16) & 0xFF);
-    at[3] = static_cast<char>((v >> 24) & 0xFF);
+    store_u32(&bytes_[len_], v);
     len_ += 4;
   }
   void text(std::string_view s) {
@@ -254,12 +258,7 @@ class Buffer {
     len_ += s.size();
   }
   size_t size() const { return len_; }
-  void patch_u32(size_t at, uint32_t v) {
-    const size_t end = len_;
-    len_ = at;
-    u32(v);
-    len_ = end;
-  }
+  void patch_u32(size_t at, uint32_t v) { store_u32(&bytes_[at], v); }
   std::string take() {
     bytes_.resize(len_);
     return std::move(bytes_);
@@ -375,14 +374,10 @@ class OutputEncoder {
         add_to_run(t);
       } else if (const Group* g = t.group()) {
         flush();
-        out_.room(6);
-        out_.byte('G');
-        out_.byte(static_cast<char>(g->delimiter));
-        out_.u32(g->span.lo);
+        open_group(*g);
         write(g->stream);
         flush();
-        out_.room(1);
-        out_.byte('E');
+        close_group();
       } else {
         flush();
         write_record(t);
@@ -471,16 +466,24 @@ class OutputEncoder {
 
   void write_records(const TokenTree& t) {
     if (const Group* g = t.group()) {
-      out_.room(6);
-      out_.byte('G');
-      out_.byte(static_cast<char>(g->delimiter));
-      out_.u32(g->span.lo);
+      open_group(*g);
       for (const TokenTree& inner : g->stream) write_records(inner);
-      out_.room(1);
-      out_.byte('E');
+      close_group();
     } else {
       write_record(t);
     }
+  }
+
+  void open_group(const Group& g) {
+    out_.room(6);
+    out_.byte('G');
+    out_.byte(static_cast<char>(g.delimiter));
+    out_.u32(g.span.lo);
+  }
+
+  void close_group() {
+    out_.room(1);
+    out_.byte('E');
   }
 
   void write_record(const TokenTree& t) {
@@ -599,8 +602,7 @@ std::string encode(const TokenStream& ts) {
   std::string records(4, '\0');
   std::string texts;
   encode_input(ts, records, texts);
-  const uint32_t len = static_cast<uint32_t>(records.size() - 4);
-  for (int k = 0; k < 4; ++k) records[k] = static_cast<char>((len >> (8 * k)) & 0xFF);
+  store_u32(&records[0], static_cast<uint32_t>(records.size() - 4));
   return records + texts;
 }
 
