@@ -226,6 +226,11 @@ fn flat_name(root: &Path, path: &Path) -> String {
         .replace(['/', '\\'], "__")
 }
 
+// The object of one source compiled on its own.
+fn file_object(root: &Path, obj_dir: &Path, file: &Path) -> PathBuf {
+    obj_dir.join(format!("{}.o", flat_name(root, file)))
+}
+
 // Decides how a unit is built: its object from an earlier build when that is fresh; file by file
 // when only its own sources changed since (or it was built so last time); otherwise as a whole.
 // Objects to reuse go to `objects`, compiles to `jobs`.
@@ -240,7 +245,6 @@ fn plan(
 ) {
     let source = write_unit(root, unit_dir, unit);
     let object = obj_dir.join(format!("{}.o", unit.name));
-    let file_object = |file: &Path| obj_dir.join(format!("{}.o", flat_name(root, file)));
     let stale = if same_command {
         stale_deps(&object, &source)
     } else {
@@ -254,7 +258,10 @@ fn plan(
         && same_command
         && match stale {
             Some(deps) => deps.iter().all(|d| unit.files.contains(d)),
-            None => unit.files.iter().any(|f| file_object(f).exists()),
+            None => unit
+                .files
+                .iter()
+                .any(|f| file_object(root, obj_dir, f).exists()),
         };
     if !file_by_file {
         jobs.push(Job {
@@ -267,7 +274,7 @@ fn plan(
     // The unit's object no longer matches its sources; the files' own objects stand for it.
     let _ = fs::remove_file(&object);
     for file in &unit.files {
-        let object = file_object(file);
+        let object = file_object(root, obj_dir, file);
         if stale_deps(&object, file).map_or(false, |deps| deps.is_empty()) {
             objects.push(object);
         } else {
@@ -418,7 +425,7 @@ fn compile_job(
     let mut objects = Vec::new();
     let mut failures = Vec::new();
     for file in &job.files {
-        let object = obj_dir.join(format!("{}.o", flat_name(root, file)));
+        let object = file_object(root, obj_dir, file);
         match compile(program, args, file, &object) {
             Ok(()) => objects.push(object),
             Err(report) => failures.push(report),
