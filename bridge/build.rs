@@ -4,7 +4,7 @@
 //! Most of the time a core file takes to compile goes to the standard headers and to template
 //! instances that its neighbours need as well, so the sources are compiled in units: a unit is a
 //! file in OUT_DIR that `#include`s a run of sources of one directory, in name order, up to about
-//! `UNIT_WEIGHT` of source. The grouping depends on the sources alone, never on the machine, so a
+//! its directory's unit weight of source. The grouping depends on the sources alone, never on the machine, so a
 //! unit holds the same files everywhere; CMakeLists.txt groups the core the same way. Compiles run
 //! in parallel, one per core, the largest first.
 //!
@@ -29,11 +29,34 @@ use std::sync::Mutex;
 use std::thread;
 use std::time::SystemTime;
 
-const SOURCE_DIRS: &[&str] = &["syntax", "src"];
+// A directory of the core's sources, with the optimisation it is compiled with and how much
+// source one of its units holds, by weight (see `weight`). Larger units parse the headers fewer
+// times in all; smaller ones spread over more cores.
+struct SourceDir {
+    path: &'static str,
+    opt: &'static str,
+    unit_weight: u64,
+}
 
-// How much source a unit holds, by weight (see `weight`). Larger units parse the headers fewer
-// times in all; smaller ones spread over more cores. CMakeLists.txt repeats both weights.
-const UNIT_WEIGHT: u64 = 44 * 1024;
+// The syntax layer holds what every token goes through (lexing, the wire formats, the token
+// model, templates, printing, parsing): -O1, since -O2 costs a fifth more to compile for a few
+// percent of the core's speed, itself a small part of what a derive costs the compiler. The front
+// end and the generators hold most of the code, yet run a bounded number of steps per derive,
+// each handing its tokens to the syntax layer: -Og compiles them in two thirds of the time for a
+// few percent more instructions per expansion, and twice the source in a unit of theirs takes
+// about as long as one of the syntax layer. CMakeLists.txt repeats the weights.
+const SOURCE_DIRS: &[SourceDir] = &[
+    SourceDir {
+        path: "syntax",
+        opt: "-O1",
+        unit_weight: 44 * 1024,
+    },
+    SourceDir {
+        path: "src",
+        opt: "-Og",
+        unit_weight: 96 * 1024,
+    },
+];
 // An explicit instantiation definition (`template struct X<...>;`) compiles a whole class in one
 // line: it weighs as much as a page of ordinary code.
 const INSTANTIATION_WEIGHT: u64 = 1536;
@@ -52,7 +75,7 @@ fn main() {
     println!("cargo:rerun-if-env-changed=AR");
     let mut sources = Vec::new();
     for dir in SOURCE_DIRS {
-        let dir = root.join(dir);
+        let dir = root.join(dir.path);
         println!("cargo:rerun-if-changed={}", dir.display());
         walk(&dir, &mut sources);
     }
@@ -65,18 +88,20 @@ fn main() {
     let mut words = cxx.split_whitespace().map(String::from);
     let program = words.next().unwrap();
     let mut args: Vec<String> = words.collect();
-    // C++17: its standard headers parse in about half the time of the C++20 ones. -O1: -O2 costs a
-    // fifth more to compile for a few percent of the core's speed, itself a small part of what a
-    // derive costs the compiler.
+    // C++17: its standard headers parse in about half the time of the C++20 ones.
     args.extend(
-        ["-std=c++17", "-O1", "-fPIC", "-pipe", "-MMD", "-MP"]
+        ["-std=c++17", "-fPIC", "-pipe", "-MMD", "-MP"]
             .iter()
             .map(|s| s.to_string()),
     );
     args.push(format!("-I{}", root.display()));
 
     // A different compiler or flags invalidates every object.
-    let command_line = format!("{} {}", program, args.join(" "));
+    let levels: Vec<String> = SOURCE_DIRS
+        .iter()
+        .map(|d| format!("{}={}", d.path, d.opt))
+        .collect();
+    let command_line = format!("{} {} {}", program, args.join(" "), levels.join(" "));
     let stamp = obj_dir.join("command");
     let same_command = fs::read_to_string(&stamp)
         .map(|s| s == command_line)
@@ -90,7 +115,7 @@ fn main() {
 
     let mut units = group_into_units(&root, &sources);
     // The longest compiles start first, so that none is left to run alone at the end.
-    units.sort_by(|a, b| b.weight.cmp(&a.weight).then(a.name.cmp(&b.name)));
+    units.sort_by(|a, b| b.cost().cmp(&a.cost()).then(a.name.cmp(&b.name)));
     let mut objects = Vec::new();
     let mut jobs = Vec::new();
     for unit in &units {
@@ -137,6 +162,15 @@ struct Unit {
     name: String, // the directory, `__` for `/`, and a counter: `src__ser-2`
     files: Vec<PathBuf>,
     weight: u64,
+    dir: &'static SourceDir,
+}
+
+impl Unit {
+    // How long the unit takes to compile, roughly: a full unit of any directory takes about as
+    // long as one of another.
+    fn cost(&self) -> u64 {
+        self.weight * 1024 / self.dir.unit_weight
+    }
 }
 
 // One compile: a unit (`files` holds its sources, compiled one by one should it fail as a whole)
@@ -145,6 +179,7 @@ struct Job {
     source: PathBuf,
     object: PathBuf,
     files: Vec<PathBuf>,
+    opt: &'static str,
 }
 
 fn fail(message: &str) -> ! {
@@ -173,8 +208,8 @@ fn walk(dir: &Path, out: &mut Vec<PathBuf>) {
     }
 }
 
-// Runs of one directory's sources, in name order; a file that would take a unit past
-// `UNIT_WEIGHT` starts the next one.
+// Runs of one directory's sources, in name order; a file that would take a unit past its
+// directory's weight starts the next one.
 fn group_into_units(root: &Path, sources: &[PathBuf]) -> Vec<Unit> {
     let mut by_dir: BTreeMap<PathBuf, Vec<PathBuf>> = BTreeMap::new();
     for source in sources {
@@ -184,11 +219,15 @@ fn group_into_units(root: &Path, sources: &[PathBuf]) -> Vec<Unit> {
     let mut units: Vec<Unit> = Vec::new();
     for (dir, files) in by_dir {
         let stem = flat_name(root, &dir);
+        let source_dir = SOURCE_DIRS
+            .iter()
+            .find(|d| dir.starts_with(root.join(d.path)))
+            .unwrap_or(&SOURCE_DIRS[0]);
         let mut number = 0;
         for file in files {
             let weight = weight(&file);
             match units.last_mut() {
-                Some(last) if number > 0 && last.weight + weight <= UNIT_WEIGHT => {
+                Some(last) if number > 0 && last.weight + weight <= source_dir.unit_weight => {
                     last.files.push(file);
                     last.weight += weight;
                 }
@@ -196,6 +235,7 @@ fn group_into_units(root: &Path, sources: &[PathBuf]) -> Vec<Unit> {
                     number += 1;
                     units.push(Unit {
                         name: format!("{}-{}", stem, number),
+                        dir: source_dir,
                         files: vec![file],
                         weight,
                     });
@@ -268,6 +308,7 @@ fn plan(
             source,
             object,
             files: unit.files.clone(),
+            opt: unit.dir.opt,
         });
         return;
     }
@@ -282,6 +323,7 @@ fn plan(
                 source: file.clone(),
                 object,
                 files: vec![file.clone()],
+                opt: unit.dir.opt,
             });
         }
     }
@@ -363,10 +405,17 @@ fn dep_list(object: &Path) -> Option<Vec<PathBuf>> {
 }
 
 // Runs the compiler on one source; the error report when it fails.
-fn compile(program: &str, args: &[String], source: &Path, object: &Path) -> Result<(), String> {
+fn compile(
+    program: &str,
+    args: &[String],
+    opt: &str,
+    source: &Path,
+    object: &Path,
+) -> Result<(), String> {
     let started = SystemTime::now();
     let output = Command::new(program)
         .args(args)
+        .arg(opt)
         .arg("-c")
         .arg(source)
         .arg("-o")
@@ -415,7 +464,7 @@ fn compile_job(
     obj_dir: &Path,
     job: &Job,
 ) -> Result<Vec<PathBuf>, Vec<String>> {
-    let whole = match compile(program, args, &job.source, &job.object) {
+    let whole = match compile(program, args, job.opt, &job.source, &job.object) {
         Ok(()) => return Ok(vec![job.object.clone()]),
         Err(report) => report,
     };
@@ -426,7 +475,7 @@ fn compile_job(
     let mut failures = Vec::new();
     for file in &job.files {
         let object = file_object(root, obj_dir, file);
-        match compile(program, args, file, &object) {
+        match compile(program, args, job.opt, file, &object) {
             Ok(()) => objects.push(object),
             Err(report) => failures.push(report),
         }
