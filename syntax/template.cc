@@ -174,19 +174,20 @@ class Expander {
     for (uint32_t i = begin; i < end; i = nodes_[i].end) {
       const Node& n = nodes_[i];
       if (const TokenTree* t = std::get_if<TokenTree>(&n.v)) {
-        out.trees().push_back(*t);
-        out.trees().back().set_span(span_);
+        emit(*t, out.trees());
       } else if (const Node::Open* g = std::get_if<Node::Open>(&n.v)) {
         TokenStream inner;
-        inner.reserve(g->fixed_size ? *g->fixed_size : measure(i + 1, n.end));
-        expand(i + 1, n.end, inner);
-        out.push(Group(g->delimiter, std::move(inner), span_));
+        if (TokenStream* whole = sole_owned(i + 1, n.end)) {
+          // A group of one hole whose tokens are ours (`{ #body }`) takes their storage whole.
+          inner = std::move(*whole);
+        } else {
+          inner.reserve(g->fixed_size ? *g->fixed_size : measure(i + 1, n.end));
+          expand(i + 1, n.end, inner);
+        }
+        out.trees().emplace_back(std::in_place_type<Group>, g->delimiter, std::move(inner), span_);
       } else if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
-        const Slot& s = slots_[hole->index];
         // Tokens the binding holds itself are moved out, once; borrowed ones are copied.
-        TokenStream* owned = s.owned_current != nullptr                   ? s.owned_current
-                             : s.owned != nullptr && s.current == nullptr ? s.owned
-                                                                          : nullptr;
+        TokenStream* owned = owned_tokens(hole->index);
         const TokenStream& held = owned != nullptr ? *owned : bound(hole->index);
         part_before(out, held);
         if (owned != nullptr) {
@@ -205,6 +206,18 @@ class Expander {
           expand(i + 1, n.end, out);
         });
       }
+    }
+  }
+
+  // A template token, at the expansion's span: a copy of the stored one made in place, its span
+  // set on the known kind (a copy of the tree and a `set_span` would each dispatch over it).
+  void emit(const TokenTree& t, std::vector<TokenTree>& out) const {
+    if (const Ident* i = t.ident()) {
+      std::get<Ident>(out.emplace_back(std::in_place_type<Ident>, *i).v).span = span_;
+    } else if (const Punct* p = t.punct()) {
+      out.emplace_back(Punct(p->ch, p->spacing, span_));
+    } else {
+      std::get<Literal>(out.emplace_back(std::in_place_type<Literal>, *t.literal()).v).span = span_;
     }
   }
 
@@ -238,6 +251,20 @@ class Expander {
   }
 
  private:
+  // The tokens a hole stands for here when they can be moved out of its binding; else null.
+  TokenStream* owned_tokens(uint32_t h) const {
+    const Slot& s = slots_[h];
+    if (s.owned_current != nullptr) return s.owned_current;
+    return s.current == nullptr ? s.owned : nullptr;
+  }
+
+  // Those tokens when the nodes [begin, end) are nothing but that hole.
+  TokenStream* sole_owned(uint32_t begin, uint32_t end) const {
+    if (begin == end || nodes_[begin].end != end) return nullptr;
+    const Node::Hole* hole = std::get_if<Node::Hole>(&nodes_[begin].v);
+    return hole != nullptr ? owned_tokens(hole->index) : nullptr;
+  }
+
   // The tokens a hole stands for here: its value, or inside a repetition it drives the element
   // of the round.
   const TokenStream& bound(uint32_t h) const {

@@ -121,6 +121,10 @@ struct TokenTree {
   TokenTree(Ident i) : v(std::move(i)) {}
   TokenTree(Punct p) : v(p) {}
   TokenTree(Literal l) : v(std::move(l)) {}
+  // Built in place: copying a token into a stream this way copies its text once.
+  template <class T, class... Args>
+  explicit TokenTree(std::in_place_type_t<T> kind, Args&&... args)
+      : v(kind, std::forward<Args>(args)...) {}
 
   bool is_group() const { return std::holds_alternative<Group>(v); }
   bool is_ident() const { return std::holds_alternative<Ident>(v); }
