@@ -14,9 +14,7 @@ namespace syntax {
 struct Template::Node {
   struct Open {  // a group of template tokens
     Delimiter delimiter;
-    // The trees of the group's stream when it holds no hole or repetition directly (its size is
-    // then known before expanding it); otherwise none.
-    std::optional<uint32_t> fixed_size;
+    Run contents;
   };
   struct Hole {
     uint32_t index;  // into holes_
@@ -24,6 +22,7 @@ struct Template::Node {
   struct Repeat {
     std::optional<Punct> separator;
     std::vector<uint32_t> holes;  // the holes directly inside, nested repetitions left out
+    Run body;
   };
 
   std::variant<TokenTree, Open, Hole, Repeat> v;
@@ -33,10 +32,25 @@ struct Template::Node {
 namespace {
 
 using Node = Template::Node;
+using Run = Template::Run;
 
 bool is_punct(const TokenTree& t, char c) {
   const Punct* p = t.punct();
   return p != nullptr && p->ch == c;
+}
+
+// How expansion sizes the nodes [begin, end) of a run.
+Run run_of(const std::vector<Node>& nodes, uint32_t begin, uint32_t end) {
+  Run run;
+  for (uint32_t k = begin; k < end; k = nodes[k].end) {
+    const auto& v = nodes[k].v;
+    if (std::holds_alternative<Node::Hole>(v) || std::holds_alternative<Node::Repeat>(v)) {
+      run.variable.push_back(k);
+    } else {
+      ++run.fixed;
+    }
+  }
+  return run;
 }
 
 class Compiler {
@@ -70,7 +84,7 @@ class Compiler {
         }
       }
       if (const Group* g = t.group()) {
-        size_t at = push(Node{Node::Open{g->delimiter, std::nullopt}});
+        size_t at = push(Node{Node::Open{g->delimiter, {}}});
         compile(g->stream, rep);
         close(at);
       } else {
@@ -92,7 +106,7 @@ class Compiler {
     if (star >= trees.size() || !is_punct(trees[star], '*')) {
       malformed("a repetition `#( ... )` must end in `*` or a separator and `*`");
     }
-    size_t at = push(Node{Node::Repeat{sep, {}}});
+    size_t at = push(Node{Node::Repeat{sep, {}, {}}});
     std::vector<uint32_t> holes;
     ++depth_;
     compile(trees[i].group()->stream, &holes);
@@ -128,16 +142,9 @@ class Compiler {
   void close(size_t at) {
     const uint32_t end = static_cast<uint32_t>(nodes_.size());
     nodes_[at].end = end;
-    if (auto* open = std::get_if<Node::Open>(&nodes_[at].v)) {
-      uint32_t size = 0;
-      for (uint32_t k = static_cast<uint32_t>(at + 1); k < end; k = nodes_[k].end) {
-        const auto& v = nodes_[k].v;
-        if (std::holds_alternative<Node::Hole>(v) || std::holds_alternative<Node::Repeat>(v))
-          return;
-        ++size;
-      }
-      open->fixed_size = size;
-    }
+    Run run = run_of(nodes_, static_cast<uint32_t>(at + 1), end);
+    if (auto* open = std::get_if<Node::Open>(&nodes_[at].v)) open->contents = std::move(run);
+    if (auto* repeat = std::get_if<Node::Repeat>(&nodes_[at].v)) repeat->body = std::move(run);
   }
 
   [[noreturn]] void malformed(const std::string& why) const {
@@ -181,7 +188,7 @@ class Expander {
           // A group of one hole whose tokens are ours (`{ #body }`) takes their storage whole.
           inner = std::move(*whole);
         } else {
-          inner.reserve(g->fixed_size ? *g->fixed_size : measure(i + 1, n.end));
+          inner.reserve(measure(g->contents));
           expand(i + 1, n.end, inner);
         }
         out.trees().emplace_back(std::in_place_type<Group>, g->delimiter, std::move(inner), span_);
@@ -232,19 +239,17 @@ class Expander {
     if (last != nullptr && last->ch != '\'') last->spacing = Spacing::Alone;
   }
 
-  // How many trees `expand(begin, end, ...)` appends, so that a stream is sized once: grown a
-  // tree at a time, it would move all it holds each time it doubles.
-  size_t measure(uint32_t begin, uint32_t end) {
-    size_t count = 0;
-    for (uint32_t i = begin; i < end; i = nodes_[i].end) {
+  // How many trees expanding `run` appends, so that a stream is sized once: grown a tree at a
+  // time, it would move all it holds each time it doubles.
+  size_t measure(const Run& run) {
+    size_t count = run.fixed;
+    for (uint32_t i : run.variable) {
       const Node& n = nodes_[i];
       if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
         count += bound(hole->index).size();
-      } else if (const Node::Repeat* r = std::get_if<Node::Repeat>(&n.v)) {
-        rounds(*r,
-               [&](size_t k) { count += (k > 0 && r->separator ? 1 : 0) + measure(i + 1, n.end); });
       } else {
-        ++count;
+        const Node::Repeat& r = std::get<Node::Repeat>(n.v);
+        rounds(r, [&](size_t k) { count += (k > 0 && r.separator ? 1 : 0) + measure(r.body); });
       }
     }
     return count;
@@ -325,6 +330,7 @@ Template::Template(std::string_view text) {
   Result<TokenStream> lexed = lex(text);
   if (!lexed) panic("malformed template: " + lexed.error().to_string() + ": " + std::string(text));
   Compiler(text, nodes_, holes_, uses_).compile(*lexed, nullptr);
+  top_ = run_of(nodes_, 0, static_cast<uint32_t>(nodes_.size()));
 }
 
 Template::~Template() = default;
@@ -376,7 +382,7 @@ void Template::expand_into(TokenStream& out, Span span,
   // Sized once, but geometrically: callers append expansions to one stream in a loop, and an
   // exact size each time would make that quadratic.
   std::vector<TokenTree>& trees = out.trees();
-  const size_t need = trees.size() + expander.measure(0, end);
+  const size_t need = trees.size() + expander.measure(top_);
   if (need > trees.capacity()) trees.reserve(std::max(need, 2 * trees.capacity()));
   expander.expand(0, end, out);
 }

@@ -100,6 +100,13 @@ class Template {
   void expand_into(TokenStream& out, Span span, std::initializer_list<Binding> bindings) const;
 
   struct Node;
+  // A run of nodes (the template, a group's contents, a repetition's body) as expansion sizes it:
+  // its template tokens and groups, one tree each, and the holes and repetitions among them,
+  // whose trees depend on the bindings.
+  struct Run {
+    uint32_t fixed = 0;
+    std::vector<uint32_t> variable;  // node indices
+  };
   struct HoleUse {
     uint32_t count = 0;  // appearances in the template
     uint32_t depth = 0;  // repetitions around the last one
@@ -107,6 +114,7 @@ class Template {
 
  private:
   std::vector<Node> nodes_;
+  Run top_;
   std::vector<std::string> holes_;  // hole names, in order of first appearance
   std::vector<HoleUse> uses_;       // by hole, as holes_
 };
