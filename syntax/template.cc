@@ -25,7 +25,8 @@ struct Template::Node {
     Run body;
   };
 
-  std::variant<TokenTree, Open, Hole, Repeat> v;
+  // A template token is held as its kind, not as a tree: expansion copies it once per use.
+  std::variant<Punct, Ident, Open, Hole, Literal, Repeat> v;
   uint32_t end = 0;
 };
 
@@ -87,8 +88,12 @@ class Compiler {
         size_t at = push(Node{Node::Open{g->delimiter, {}}});
         compile(g->stream, rep);
         close(at);
+      } else if (const Ident* id = t.ident()) {
+        push(Node{*id});
+      } else if (const Punct* p = t.punct()) {
+        push(Node{*p});
       } else {
-        push(Node{t});
+        push(Node{*t.literal()});
       }
     }
   }
@@ -177,11 +182,16 @@ class Expander {
            Span span)
       : nodes_(nodes), names_(names), slots_(slots), span_(span) {}
 
+  // Template tokens are copied at the expansion's span, each made in place from its parts.
   void expand(uint32_t begin, uint32_t end, TokenStream& out) {
-    for (uint32_t i = begin; i < end; i = nodes_[i].end) {
-      const Node& n = nodes_[i];
-      if (const TokenTree* t = std::get_if<TokenTree>(&n.v)) {
-        emit(*t, out.trees());
+    std::vector<TokenTree>& trees = out.trees();
+    const Node* const nodes = nodes_.data();
+    for (uint32_t i = begin; i < end; i = nodes[i].end) {
+      const Node& n = nodes[i];
+      if (const Punct* p = std::get_if<Punct>(&n.v)) {
+        trees.emplace_back(std::in_place_type<Punct>, p->ch, p->spacing, span_);
+      } else if (const Ident* id = std::get_if<Ident>(&n.v)) {
+        std::get<Ident>(trees.emplace_back(std::in_place_type<Ident>, *id).v).span = span_;
       } else if (const Node::Open* g = std::get_if<Node::Open>(&n.v)) {
         TokenStream inner;
         if (TokenStream* whole = sole_owned(i + 1, n.end)) {
@@ -191,7 +201,7 @@ class Expander {
           inner.reserve(measure(g->contents));
           expand(i + 1, n.end, inner);
         }
-        out.trees().emplace_back(std::in_place_type<Group>, g->delimiter, std::move(inner), span_);
+        trees.emplace_back(std::in_place_type<Group>, g->delimiter, std::move(inner), span_);
       } else if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
         // Tokens the binding holds itself are moved out, once; borrowed ones are copied.
         TokenStream* owned = owned_tokens(hole->index);
@@ -202,6 +212,8 @@ class Expander {
         } else {
           out.extend(held);
         }
+      } else if (const Literal* l = std::get_if<Literal>(&n.v)) {
+        std::get<Literal>(trees.emplace_back(std::in_place_type<Literal>, *l).v).span = span_;
       } else {
         const Node::Repeat& r = std::get<Node::Repeat>(n.v);
         rounds(r, [&](size_t k) {
@@ -213,18 +225,6 @@ class Expander {
           expand(i + 1, n.end, out);
         });
       }
-    }
-  }
-
-  // A template token, at the expansion's span: a copy of the stored one made in place, its span
-  // set on the known kind (a copy of the tree and a `set_span` would each dispatch over it).
-  void emit(const TokenTree& t, std::vector<TokenTree>& out) const {
-    if (const Ident* i = t.ident()) {
-      std::get<Ident>(out.emplace_back(std::in_place_type<Ident>, *i).v).span = span_;
-    } else if (const Punct* p = t.punct()) {
-      out.emplace_back(Punct(p->ch, p->spacing, span_));
-    } else {
-      std::get<Literal>(out.emplace_back(std::in_place_type<Literal>, *t.literal()).v).span = span_;
     }
   }
 
