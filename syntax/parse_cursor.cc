@@ -8,14 +8,15 @@
 namespace syntax::parsing {
 
 bool is_keyword(std::string_view word) {
+  // Sorted, in byte order: every identifier the parser meets is looked up here.
   static constexpr std::string_view kKeywords[] = {
-      "as",    "break",    "const",  "continue", "crate",   "else",    "enum",   "extern",
-      "false", "fn",       "for",    "if",       "impl",    "in",      "let",    "loop",
-      "match", "mod",      "move",   "mut",      "pub",     "ref",     "return", "self",
-      "Self",  "static",   "struct", "super",    "trait",   "true",    "type",   "unsafe",
-      "use",   "where",    "while",  "abstract", "become",  "box",     "do",     "final",
-      "macro", "override", "priv",   "typeof",   "unsized", "virtual", "yield",  "_"};
-  return std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords);
+      "Self",     "_",      "abstract", "as",     "become",   "box",    "break", "const",
+      "continue", "crate",  "do",       "else",   "enum",     "extern", "false", "final",
+      "fn",       "for",    "if",       "impl",   "in",       "let",    "loop",  "macro",
+      "match",    "mod",    "move",     "mut",    "override", "priv",   "pub",   "ref",
+      "return",   "self",   "static",   "struct", "super",    "trait",  "true",  "type",
+      "typeof",   "unsafe", "unsized",  "use",    "virtual",  "where",  "while", "yield"};
+  return std::binary_search(std::begin(kKeywords), std::end(kKeywords), word);
 }
 
 const Punct* Cursor::punct_at(size_t n) const {

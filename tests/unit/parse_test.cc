@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "syntax/lexer.h"
+#include "syntax/parse_cursor.h"
 #include "syntax/print.h"
 #include "tests/unit/token_testing.h"
 
@@ -697,6 +698,22 @@ TEST(ParseDepth, DeepNestingIsRefusedNotOverflowed) {
   attr.rest = TokenStream();
   attr.rest.push(std::move(meta.trees().back()));
   EXPECT_EQ(parse_meta(attr).error().to_string(), "recursion limit reached");
+}
+
+// The keyword table is searched by halves: a word out of order in it would go unrecognized.
+TEST(ParseKeywords, EveryKeywordAndNothingElse) {
+  for (std::string_view kw :
+       {"as",    "break",    "const",  "continue", "crate",   "else",    "enum",   "extern",
+        "false", "fn",       "for",    "if",       "impl",    "in",      "let",    "loop",
+        "match", "mod",      "move",   "mut",      "pub",     "ref",     "return", "self",
+        "Self",  "static",   "struct", "super",    "trait",   "true",    "type",   "unsafe",
+        "use",   "where",    "while",  "abstract", "become",  "box",     "do",     "final",
+        "macro", "override", "priv",   "typeof",   "unsized", "virtual", "yield",  "_"}) {
+    EXPECT_TRUE(parsing::is_keyword(kw)) << kw;
+  }
+  for (std::string_view word : {"", "union", "SELF", "selff", "Struct", "a", "zz", "__"}) {
+    EXPECT_FALSE(parsing::is_keyword(word)) << word;
+  }
 }
 
 }  // namespace
