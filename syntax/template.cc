@@ -168,12 +168,14 @@ class Compiler {
 // When the binding holds its value and the hole's one appearance uses each token once (a single
 // value outside any repetition, a list directly inside the one repetition it drives), the tokens
 // are moved into the expansion: `owned` is the value, `owned_current` the element of the round.
+// No member initializers: an expansion clears the slots of its template's holes alone, not all
+// those kept on the stack.
 struct Slot {
-  const HoleValue* value = nullptr;
-  const TokenStream* current = nullptr;
-  TokenStream* owned = nullptr;
-  std::vector<TokenStream>* owned_list = nullptr;
-  TokenStream* owned_current = nullptr;
+  const HoleValue* value;
+  const TokenStream* current;
+  TokenStream* owned;
+  std::vector<TokenStream>* owned_list;
+  TokenStream* owned_current;
 };
 
 class Expander {
@@ -218,9 +220,9 @@ class Expander {
         const Node::Repeat& r = std::get<Node::Repeat>(n.v);
         rounds(r, [&](size_t k) {
           if (k > 0 && r.separator) {
-            Punct p = *r.separator;
-            p.span = span_;
-            out.push(p);
+            Punct sep = *r.separator;
+            sep.span = span_;
+            out.push(sep);
           }
           expand(i + 1, n.end, out);
         });
@@ -365,6 +367,7 @@ void Template::expand_into(TokenStream& out, Span span,
     slots = heap_slots.data();
   }
   for (size_t h = 0; h < holes_.size(); ++h) {
+    slots[h] = Slot{};
     for (const Binding& b : bindings) {
       if (b.name == holes_[h]) {
         slots[h].value = &b.value;
