@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,7 +17,7 @@ namespace syntax::wire {
 namespace {
 
 // Both formats' integers: little-endian u32.
-void store_u32(char* at, uint32_t v) {
+inline void store_u32(char* at, uint32_t v) {
   at[0] = static_cast<char>(v & 0xFF);
   at[1] = static_cast<char>((v >> 8) & 0xFF);
   at[2] = static_cast<char>((v >> 16) & 0xFF);
@@ -241,32 +241,31 @@ bool is_text_literal(const std::string& s) {
   return d == '"' || d == '\'' || d == '#' || (c == 'b' && d == 'r');
 }
 
-// A byte buffer written without a capacity check per byte: a writer makes room for a whole
-// record (or run) first.
+// A byte buffer sized once, for the most the whole output can take (see `OutputEncoder`), so
+// that writing a byte checks nothing. Its bytes are not cleared first: it is written from the
+// start, and only what was written is taken.
 class Buffer {
  public:
-  void room(size_t n) {
-    if (bytes_.size() - len_ < n) bytes_.resize(std::max(2 * bytes_.size(), len_ + n));
+  void reserve(size_t n) {
+    bytes_.reset(new char[n]);
+    at_ = bytes_.get();
   }
-  void byte(char c) { bytes_[len_++] = c; }
+  void byte(char c) { *at_++ = c; }
   void u32(uint32_t v) {
-    store_u32(&bytes_[len_], v);
-    len_ += 4;
+    store_u32(at_, v);
+    at_ += 4;
   }
   void text(std::string_view s) {
-    std::memcpy(&bytes_[len_], s.data(), s.size());
-    len_ += s.size();
+    std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
   }
-  size_t size() const { return len_; }
+  size_t size() const { return static_cast<size_t>(at_ - bytes_.get()); }
   void patch_u32(size_t at, uint32_t v) { store_u32(&bytes_[at], v); }
-  std::string take() {
-    bytes_.resize(len_);
-    return std::move(bytes_);
-  }
+  std::string take() const { return std::string(bytes_.get(), size()); }
 
  private:
-  std::string bytes_;
-  size_t len_ = 0;
+  std::unique_ptr<char[]> bytes_;
+  char* at_ = nullptr;
 };
 
 // The names of the identifiers sent as 'I' records, with their indices among those records: an
@@ -277,7 +276,7 @@ class Names {
   std::optional<uint32_t> find_or_add(std::string_view name, uint32_t index) {
     if (2 * (count_ + 1) > slots_.size()) grow();
     size_t mask = slots_.size() - 1;
-    for (size_t k = std::hash<std::string_view>()(name) & mask;; k = (k + 1) & mask) {
+    for (size_t k = hash(name) & mask;; k = (k + 1) & mask) {
       Slot& slot = slots_[k];
       if (!slot.used) {
         slot = Slot{name, index, true};
@@ -295,6 +294,13 @@ class Names {
     bool used = false;
   };
 
+  // FNV-1a: the names are short, and the library's hash costs a call and more setup than that.
+  static size_t hash(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+  }
+
   void grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.size() * 2, Slot());
@@ -310,20 +316,29 @@ class Names {
 
 // Writes the output format. A first pass decides which tokens can travel as text, a second writes
 // the entries. The flags of a stream's tokens take one block of `text_`, reserved before the
-// blocks of its groups' streams, in the order both passes visit them, so that they agree on every
-// token's place without storing anything in the tree.
+// blocks of its groups' streams; a group that goes as text whole gives the blocks of its contents
+// back, as the writing pass writes it without looking at them. Both passes thus meet the
+// remaining streams in the same order and agree on every token's place without storing anything
+// in the tree.
+//
+// The first pass also adds up the most bytes the output can take, so that the second writes into
+// a buffer sized once. A token takes at most 10 bytes and its text: as a record, an identifier
+// takes 10 and its text ('I'), a literal 9 and its text, a punct 7 and a group 7 ('G' and 'E');
+// as text, none takes more than its text and 4, and a run's header (a tag, its length and the
+// space before a `#`) takes 6 more, once for each run of at least one token.
 class OutputEncoder {
  public:
   std::string run(const TokenStream& ts) {
     text_.reserve(1024);
-    out_.room(8192);
     mark(ts);
+    out_.reserve(most_bytes_);
     write(ts);
-    flush();
     return out_.take();
   }
 
  private:
+  static constexpr size_t kMostBytes = 10;  // a token's at most, but for its text
+
   // Whether all of `ts` can be text.
   bool mark(const TokenStream& ts) {
     const size_t block = text_.size();
@@ -331,32 +346,45 @@ class OutputEncoder {
     text_.resize(block + n);
     for (size_t j = 0; j < n; ++j) {
       if (const Group* g = ts[j].group()) {
-        bool inner = mark(g->stream);
-        text_[block + j] = inner && g->span.is_call_site() && g->delimiter != Delimiter::None;
+        const size_t inner = text_.size();
+        const bool text =
+            mark(g->stream) && g->span.is_call_site() && g->delimiter != Delimiter::None;
+        if (text) text_.resize(inner);
+        text_[block + j] = text;
       }
     }
-    // Right to left: a joint punct is text only if the token after it is.
+    // Right to left: a joint punct is text only if the token after it is. The flags are written
+    // through a local pointer and the byte count summed in a local: a byte stored through the
+    // vector's would make the compiler load the members again after every store.
+    uint8_t* text = text_.data() + block;
+    size_t most = kMostBytes * n;
     bool all = true;
     for (size_t j = n; j-- > 0;) {
-      if (!ts[j].is_group()) text_[block + j] = is_text(ts, j, block);
-      all = all && text_[block + j];
+      const TokenTree& t = ts[j];
+      if (const Ident* i = t.ident()) {
+        most += i->text.size();
+        text[j] = i->span.is_call_site() && is_text_ident(*i);
+      } else if (const Punct* p = t.punct()) {
+        text[j] = p->span.is_call_site() && is_text_punct(*p, j + 1 < n && text[j + 1], ts, j);
+      } else if (const Literal* l = t.literal()) {
+        most += l->text.size();
+        text[j] = l->span.is_call_site() && is_text_literal(l->text);
+      }
+      all = all && text[j];
     }
+    most_bytes_ += most;
     return all;
   }
 
-  bool is_text(const TokenStream& ts, size_t j, size_t block) const {
-    const TokenTree& t = ts[j];
-    if (!t.span().is_call_site()) return false;
-    if (const Ident* i = t.ident()) return is_text_ident(*i);
-    if (const Literal* l = t.literal()) return is_text_literal(l->text);
-    const Punct& p = *t.punct();
+  // `p` is the `j`-th token of `ts`; `next_text`, whether the token after it is text.
+  static bool is_text_punct(const Punct& p, bool next_text, const TokenStream& ts, size_t j) {
     // Any other character would make `Punct::new` panic: as a record, it still does.
     if (!is_punct_char(p.ch)) return false;
     // A quote in text starts a character literal or a lifetime, never a lone punct.
     if (p.spacing == Spacing::Alone) return p.ch != '\'';
     // Text keeps a punct joint only when the next token follows it without a space: a punct,
     // or the name of a lifetime after the quote. Before a quote it would not be joint.
-    if (j + 1 >= ts.size() || !text_[block + j + 1]) return false;
+    if (!next_text) return false;
     const TokenTree& next = ts[j + 1];
     if (p.ch == '\'') return next.ident() != nullptr && !next.ident()->raw;
     const Punct* q = next.punct();
@@ -365,44 +393,27 @@ class OutputEncoder {
   }
 
   void write(const TokenStream& ts) {
-    const size_t block = written_;
-    written_ += ts.size();
-    for (size_t j = 0; j < ts.size(); ++j) {
-      const TokenTree& t = ts[j];
-      if (text_[block + j]) {
-        run_.push_back(&t);
-        add_to_run(t);
-      } else if (const Group* g = t.group()) {
-        flush();
+    const uint8_t* text = text_.data() + written_;
+    const size_t n = ts.size();
+    written_ += n;
+    for (size_t j = 0; j < n;) {
+      if (text[j]) {
+        // A run: the text tokens (and groups) up to the next token that is not.
+        RunCost cost;
+        size_t end = j;
+        for (; end < n && text[end]; ++end) cost.add(ts[end]);
+        write_run(&ts[j], ts.trees().data() + end, cost);
+        j = end;
+        continue;
+      }
+      if (const Group* g = ts[j].group()) {
         open_group(*g);
         write(g->stream);
-        flush();
         close_group();
       } else {
-        flush();
-        write_record(t);
+        write_record(ts[j]);
       }
-    }
-  }
-
-  // Counts a token of the run; a group's contents, which the writing pass does not enter, take
-  // the blocks of their streams here.
-  void add_to_run(const TokenTree& t) {
-    if (const Group* g = t.group()) {
-      run_cost_.groups += 1;
-      run_cost_.bytes += 4;
-      written_ += g->stream.size();
-      for (const TokenTree& inner : g->stream) add_to_run(inner);
-    } else if (const Ident* i = t.ident()) {
-      run_cost_.tokens += 1;
-      run_cost_.bytes += i->text.size() + 3;
-    } else if (const Literal* l = t.literal()) {
-      run_cost_.tokens += 1;
-      run_cost_.literals += 1;
-      run_cost_.bytes += l->text.size() + 1;
-    } else {
-      run_cost_.tokens += 1;
-      run_cost_.bytes += 2;
+      ++j;
     }
   }
 
@@ -410,57 +421,68 @@ class OutputEncoder {
   // tokens one by one. Measured in the compiler (instructions, unoptimised bridge): a text run
   // costs about 3300 plus 650 a token; a record about 1000 a token, and a literal record (parsed
   // by the compiler on its own) or a group (its stream is made in a call of its own) about 4000
-  // more.
+  // more. A group alone makes text the cheaper, so the tokens inside one are not counted.
   struct RunCost {
+    static constexpr size_t kRun = 3300;
+    static constexpr size_t kToken = 1000 - 650;
+    static constexpr size_t kCall = 4000;
+    static_assert(kCall > kRun);
+
     size_t tokens = 0;
-    size_t literals = 0;
-    size_t groups = 0;
-    size_t bytes = 0;  // of its text, at most
-    bool as_text() const { return 350 * tokens + 4000 * (literals + groups) > 3300; }
+    size_t calls = 0;  // literals and groups
+
+    void add(const TokenTree& t) {
+      if (t.is_group()) {
+        calls += 1;
+      } else {
+        tokens += 1;
+        if (t.is_literal()) calls += 1;
+      }
+    }
+    bool as_text() const { return kToken * tokens + kCall * calls > kRun; }
   };
 
-  void flush() {
-    if (run_.empty()) return;
-    if (run_cost_.as_text()) {
-      // A run never starts with `#!`, which the compiler's lexer takes for a shebang line.
-      out_.room(6 + run_cost_.bytes);
-      out_.byte('T');
-      const size_t len_at = out_.size();
-      out_.u32(0);
-      const Punct* first = run_.front()->punct();
-      if (first != nullptr && first->ch == '#') out_.byte(' ');
-      for (const TokenTree* t : run_) write_text(*t);
-      out_.patch_u32(len_at, static_cast<uint32_t>(out_.size() - len_at - 4));
-    } else {
-      for (const TokenTree* t : run_) write_records(*t);
+  void write_run(const TokenTree* first, const TokenTree* last, const RunCost& cost) {
+    if (!cost.as_text()) {
+      for (const TokenTree* t = first; t != last; ++t) write_records(*t);
+      return;
     }
-    run_.clear();
-    run_cost_ = RunCost();
+    out_.byte('T');
+    const size_t len_at = out_.size();
+    out_.u32(0);
+    // A run never starts with `#!`, which the compiler's lexer takes for a shebang line.
+    const Punct* p = first->punct();
+    if (p != nullptr && p->ch == '#') out_.byte(' ');
+    write_text(first, last);
+    out_.patch_u32(len_at, static_cast<uint32_t>(out_.size() - len_at - 4));
   }
 
   // Every token of a text run is followed by a space but a joint punct, which is glued to the
   // next: the compiler then marks spacing as it does for tokens built one by one (its pretty
   // printer shows the difference).
-  void write_text(const TokenTree& t) {
-    if (const Group* g = t.group()) {
-      static constexpr char kOpen[] = "({[";
-      static constexpr char kClose[] = ")}]";
-      const int d = static_cast<int>(g->delimiter);
-      out_.byte(kOpen[d]);
-      out_.byte(' ');
-      for (const TokenTree& inner : g->stream) write_text(inner);
-      out_.byte(kClose[d]);
-      out_.byte(' ');
-    } else if (const Ident* i = t.ident()) {
-      if (i->raw) out_.text("r#");
-      out_.text(i->text);
-      out_.byte(' ');
-    } else if (const Punct* p = t.punct()) {
-      out_.byte(p->ch);
-      if (p->spacing == Spacing::Alone) out_.byte(' ');
-    } else {
-      out_.text(t.literal()->text);
-      out_.byte(' ');
+  void write_text(const TokenTree* first, const TokenTree* last) {
+    for (const TokenTree* t = first; t != last; ++t) {
+      if (const Ident* i = t->ident()) {
+        if (i->raw) out_.text("r#");
+        out_.text(i->text);
+        out_.byte(' ');
+      } else if (const Punct* p = t->punct()) {
+        out_.byte(p->ch);
+        if (p->spacing == Spacing::Alone) out_.byte(' ');
+      } else if (const Group* g = t->group()) {
+        static constexpr char kOpen[] = "({[";
+        static constexpr char kClose[] = ")}]";
+        const int d = static_cast<int>(g->delimiter);
+        out_.byte(kOpen[d]);
+        out_.byte(' ');
+        const std::vector<TokenTree>& inner = g->stream.trees();
+        write_text(inner.data(), inner.data() + inner.size());
+        out_.byte(kClose[d]);
+        out_.byte(' ');
+      } else {
+        out_.text(t->literal()->text);
+        out_.byte(' ');
+      }
     }
   }
 
@@ -475,20 +497,15 @@ class OutputEncoder {
   }
 
   void open_group(const Group& g) {
-    out_.room(6);
     out_.byte('G');
     out_.byte(static_cast<char>(g.delimiter));
     out_.u32(g.span.lo);
   }
 
-  void close_group() {
-    out_.room(1);
-    out_.byte('E');
-  }
+  void close_group() { out_.byte('E'); }
 
   void write_record(const TokenTree& t) {
     if (const Ident* i = t.ident()) {
-      out_.room(10 + i->text.size());
       // The bridge keeps every identifier it built; a name seen before is a copy of that one
       // with another span, which saves the compiler's check of the name.
       if (!i->raw) {
@@ -506,13 +523,11 @@ class OutputEncoder {
       out_.u32(static_cast<uint32_t>(i->text.size()));
       out_.text(i->text);
     } else if (const Punct* p = t.punct()) {
-      out_.room(7);
       out_.byte('P');
       out_.byte(p->ch);
       out_.byte(static_cast<char>(p->spacing == Spacing::Joint ? 1 : 0));
       out_.u32(p->span.lo);
     } else if (const Literal* l = t.literal()) {
-      out_.room(9 + l->text.size());
       out_.byte('L');
       out_.u32(l->span.lo);
       out_.u32(static_cast<uint32_t>(l->text.size()));
@@ -522,10 +537,8 @@ class OutputEncoder {
 
   std::vector<uint8_t> text_;  // per token, in the block of its stream
   size_t written_ = 0;         // blocks taken by the writing pass
+  size_t most_bytes_ = 0;      // the output's, at most
   Buffer out_;
-  // The run of text tokens being collected (tokens and groups of one stream) and what it holds.
-  std::vector<const TokenTree*> run_;
-  RunCost run_cost_;
   Names names_;
   uint32_t name_count_ = 0;
 };
