@@ -84,7 +84,7 @@ class Reader {
   }
   bool bytes(uint32_t len, std::string_view* s) {
     if (bytes_.size() - pos_ < len) return false;
-    *s = bytes_.substr(pos_, len);
+    *s = std::string_view(bytes_.data() + pos_, len);
     pos_ += len;
     return true;
   }
@@ -107,6 +107,13 @@ class Reader {
 // a `kMaxDepth` check rather than by the stack.
 class Groups {
  public:
+  Groups() = default;
+  // With the number of tokens of each stream, the top level's first and then each group's in
+  // the order the groups open, so that every stream is sized once.
+  explicit Groups(std::vector<uint32_t> sizes) : sizes_(std::move(sizes)) {
+    if (!sizes_.empty()) top_.reserve(sizes_[0]);
+  }
+
   // The stream the next token goes into.
   TokenStream& out() { return stack_.empty() ? top_ : stack_.back().stream; }
 
@@ -115,6 +122,7 @@ class Groups {
     if (delimiter > 3) return "bad delimiter";
     if (stack_.size() >= static_cast<size_t>(kMaxDepth)) return "nesting too deep";
     stack_.push_back(Frame{static_cast<Delimiter>(delimiter), span, close, TokenStream()});
+    if (++opened_ < sizes_.size()) stack_.back().stream.reserve(sizes_[opened_]);
     return nullptr;
   }
 
@@ -139,7 +147,46 @@ class Groups {
   };
   std::vector<Frame> stack_;
   TokenStream top_;
+  std::vector<uint32_t> sizes_;
+  size_t opened_ = 0;  // groups opened so far
 };
+
+// The number of tokens of each stream of the input's records, in the order `Groups` takes them.
+// A stream that grows token by token moves its tokens at every growth; counting first costs a
+// look at each record's tag. The count stops at the first malformed record, which decoding
+// reports.
+std::vector<uint32_t> stream_sizes(std::string_view records) {
+  std::vector<uint32_t> sizes(1, 0);
+  std::vector<size_t> open(1, 0);  // the streams being read, as indices into `sizes`
+  for (size_t pos = 0; pos < records.size();) {
+    switch (records[pos]) {
+      case 'G':
+        if (open.size() > static_cast<size_t>(kMaxDepth)) return sizes;
+        ++sizes[open.back()];
+        open.push_back(sizes.size());
+        sizes.push_back(0);
+        pos += 2;
+        break;
+      case 'E':
+        if (open.size() == 1) return sizes;
+        open.pop_back();
+        pos += 1;
+        break;
+      case 'I':
+      case 'L':
+        ++sizes[open.back()];
+        pos += 5;
+        break;
+      case 'P':
+        ++sizes[open.back()];
+        pos += 3;
+        break;
+      default:
+        return sizes;
+    }
+  }
+  return sizes;
+}
 
 // False when the spacing byte is neither alone (0) nor joint (1).
 bool push_punct(TokenStream& out, uint8_t ch, uint8_t spacing, Span span) {
@@ -154,7 +201,7 @@ Result<TokenStream> decode_input(std::string_view bytes) {
   if (!head.u32(&records_len) || records_len > bytes.size() - 4) return head.fail("truncated");
   Reader records(bytes.substr(4, records_len), 4);
   Reader texts(bytes.substr(4 + records_len), 4 + records_len);
-  Groups groups;
+  Groups groups(stream_sizes(bytes.substr(4, records_len)));
   uint32_t next_span = 0;
   while (!records.done()) {
     // A group takes two indices, one for its closing delimiter; none may reach the call site's.
@@ -180,7 +227,7 @@ Result<TokenStream> decode_input(std::string_view bytes) {
         std::string_view t;
         if (!records.u32(&len)) return records.fail("truncated");
         if (!texts.bytes(len, &t)) return texts.fail("truncated");
-        const bool raw = t.size() > 2 && t.substr(0, 2) == "r#";
+        const bool raw = t.size() > 2 && t[0] == 'r' && t[1] == '#';
         if (raw) t.remove_prefix(2);
         groups.out().push(Ident(std::string(t), Span::index(next_span++), raw));
         break;
