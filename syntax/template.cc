@@ -167,7 +167,8 @@ class Compiler {
 // the element of the current round.
 // When the binding holds its value and the hole's one appearance uses each token once (a single
 // value outside any repetition, a list directly inside the one repetition it drives), the tokens
-// are moved into the expansion: `owned` is the value, `owned_current` the element of the round.
+// are moved into the expansion: `owned` is the value (`owned_tree` tells when it is a single
+// token), `owned_current` the element of the round.
 // No member initializers: an expansion clears the slots of its template's holes alone, not all
 // those kept on the stack.
 struct Slot {
@@ -176,6 +177,7 @@ struct Slot {
   TokenStream* owned;
   std::vector<TokenStream>* owned_list;
   TokenStream* owned_current;
+  bool owned_tree;
 };
 
 class Expander {
@@ -205,15 +207,7 @@ class Expander {
         }
         trees.emplace_back(std::in_place_type<Group>, g->delimiter, std::move(inner), span_);
       } else if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
-        // Tokens the binding holds itself are moved out, once; borrowed ones are copied.
-        TokenStream* owned = owned_tokens(hole->index);
-        const TokenStream& held = owned != nullptr ? *owned : bound(hole->index);
-        part_before(out, held);
-        if (owned != nullptr) {
-          out.extend(std::move(*owned));
-        } else {
-          out.extend(held);
-        }
+        expand_hole(hole->index, out);
       } else if (const Literal* l = std::get_if<Literal>(&n.v)) {
         std::get<Literal>(trees.emplace_back(std::in_place_type<Literal>, *l).v).span = span_;
       } else {
@@ -230,13 +224,34 @@ class Expander {
     }
   }
 
+  // Tokens the binding holds itself are moved out, once; borrowed ones are copied.
+  void expand_hole(uint32_t h, TokenStream& out) {
+    if (TokenTree* tree = single(h)) {
+      part_before(out, tree);
+      if (slots_[h].owned_tree) {
+        out.trees().push_back(std::move(*tree));
+      } else {
+        out.trees().push_back(*tree);
+      }
+      return;
+    }
+    TokenStream* owned = owned_tokens(h);
+    const TokenStream& held = owned != nullptr ? *owned : bound(h);
+    part_before(out, held.empty() ? nullptr : &held[0]);
+    if (owned != nullptr) {
+      out.extend(std::move(*owned));
+    } else {
+      out.extend(held);
+    }
+  }
+
   // The template's lexer calls a punct joint when the `#` of a hole follows it. Tied to an
   // identifier, a literal or a group, a joint punct means nothing to the compiler, but it is no
   // longer what lexing the printed text would give, so the bridge could not hand it over as text:
-  // it parts from what the hole holds unless that starts with a punct (`'` is a lifetime's). An
-  // empty hole leaves it as it is, for whatever comes after.
-  static void part_before(TokenStream& out, const TokenStream& next) {
-    if (out.empty() || next.empty() || next[0].is_punct()) return;
+  // it parts from what the hole holds (`next`, its first token) unless that starts with a punct
+  // (`'` is a lifetime's). An empty hole leaves it as it is, for whatever comes after.
+  static void part_before(TokenStream& out, const TokenTree* next) {
+    if (out.empty() || next == nullptr || next->is_punct()) return;
     Punct* last = std::get_if<Punct>(&out.trees().back().v);
     if (last != nullptr && last->ch != '\'') last->spacing = Spacing::Alone;
   }
@@ -248,7 +263,7 @@ class Expander {
     for (uint32_t i : run.variable) {
       const Node& n = nodes_[i];
       if (const Node::Hole* hole = std::get_if<Node::Hole>(&n.v)) {
-        count += bound(hole->index).size();
+        count += single(hole->index) != nullptr ? 1 : bound(hole->index).size();
       } else {
         const Node::Repeat& r = std::get<Node::Repeat>(n.v);
         rounds(r, [&](size_t k) { count += (k > 0 && r.separator ? 1 : 0) + measure(r.body); });
@@ -270,6 +285,13 @@ class Expander {
     if (begin == end || nodes_[begin].end != end) return nullptr;
     const Node::Hole* hole = std::get_if<Node::Hole>(&nodes_[begin].v);
     return hole != nullptr ? owned_tokens(hole->index) : nullptr;
+  }
+
+  // The one token a hole bound to a single token stands for; null for any other hole, and inside
+  // a repetition it drives (whose element is a stream).
+  TokenTree* single(uint32_t h) const {
+    const Slot& s = slots_[h];
+    return s.current == nullptr ? s.value->tree() : nullptr;
   }
 
   // The tokens a hole stands for here: its value, or inside a repetition it drives the element
@@ -376,7 +398,10 @@ void Template::expand_into(TokenStream& out, Span span,
     }
     if (slots[h].value == nullptr) panic("template hole `#" + holes_[h] + "` has no binding");
     if (uses_[h].count == 1) {
-      if (uses_[h].depth == 0) slots[h].owned = slots[h].value->owned_tokens();
+      if (uses_[h].depth == 0) {
+        slots[h].owned = slots[h].value->owned_tokens();
+        slots[h].owned_tree = slots[h].value->tree() != nullptr;
+      }
       if (uses_[h].depth == 1) slots[h].owned_list = slots[h].value->owned_list();
     }
   }

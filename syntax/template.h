@@ -30,13 +30,19 @@ namespace syntax {
 // stream or list passed as an lvalue is borrowed, not copied: a binding lives only as long as the
 // `expand` call it is written in, and its tokens are copied once, into the expansion. One passed
 // as an rvalue (or built here from a node) belongs to the binding, and where the template uses
-// it only once its tokens are moved into the expansion instead of copied.
+// it only once its tokens are moved into the expansion instead of copied. A single identifier,
+// literal or punct is held as a tree of its own: a stream of one token would cost an allocation.
 class HoleValue {
  public:
   HoleValue(const TokenStream& ts) : v_(&ts) {}
   HoleValue(TokenStream&& ts) : v_(std::move(ts)) {}
   HoleValue(const std::vector<TokenStream>& list) : v_(&list) {}
   HoleValue(std::vector<TokenStream>&& list) : v_(std::move(list)) {}
+  HoleValue(const Ident& i) : v_(std::in_place_type<TokenTree>, i) {}
+  HoleValue(Ident&& i) : v_(std::in_place_type<TokenTree>, std::move(i)) {}
+  HoleValue(const Literal& l) : v_(std::in_place_type<TokenTree>, l) {}
+  HoleValue(Literal&& l) : v_(std::in_place_type<TokenTree>, std::move(l)) {}
+  HoleValue(Punct p) : v_(std::in_place_type<TokenTree>, p) {}
   template <class T, std::enable_if_t<!std::is_convertible_v<T, std::string_view>, int> = 0>
   HoleValue(const std::vector<T>& xs) : v_(std::vector<TokenStream>{}) {
     auto& list = std::get<Owned>(v_);
@@ -63,7 +69,13 @@ class HoleValue {
   HoleValue& operator=(HoleValue&& o) noexcept;
   ~HoleValue();
 
-  bool is_list() const { return v_.index() >= 2; }
+  bool is_list() const {
+    return std::holds_alternative<Owned>(v_) || std::holds_alternative<const Owned*>(v_);
+  }
+  // The single token, when that is what the binding holds; null otherwise. It can be moved out
+  // of, as the binding holds it itself.
+  TokenTree* tree() const { return std::get_if<TokenTree>(&v_); }
+  // The tokens, when the binding holds neither a list nor a single token.
   const TokenStream& tokens() const { return v_.index() == 0 ? std::get<0>(v_) : *std::get<1>(v_); }
   const std::vector<TokenStream>& list() const {
     return v_.index() == 2 ? std::get<2>(v_) : *std::get<3>(v_);
@@ -76,7 +88,7 @@ class HoleValue {
  private:
   using Owned = std::vector<TokenStream>;
   // Mutable so that an expansion can move a held value out of its (const) binding.
-  mutable std::variant<TokenStream, const TokenStream*, Owned, const Owned*> v_;
+  mutable std::variant<TokenStream, const TokenStream*, Owned, const Owned*, TokenTree> v_;
 };
 
 struct Binding {

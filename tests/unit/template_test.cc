@@ -134,6 +134,28 @@ TEST(Template, TemporariesStayWholeWhereverTheyRepeatAndBorrowedValuesAreUntouch
   EXPECT_EQ(to_string(xs[1]), "2");
 }
 
+// A single identifier, literal or punct is held as a tree of its own, not as a stream: it goes
+// wherever a stream of that one token would, keeps its span, and is copied where the template
+// uses it more than once (inside a repetition too) and moved where it has one use.
+TEST(Template, SingleTokenValuesGoWhereAStreamOfThemWould) {
+  static const Template t("&#i {#i} #(#xs #l)* #p");
+  static const Template once("&#i {#l}");
+  std::vector<TokenStream> xs = {lexed("1"), lexed("2")};
+  Ident v("v", Span::range(3, 4));
+  TokenStream out = t.expand({{"i", v},
+                              {"xs", xs},
+                              {"l", Literal("\"s\"", Span::range(5, 8))},
+                              {"p", Punct(';', Spacing::Alone, Span::range(9, 10))}});
+  EXPECT_EQ(dump(out), "P:&a I:v {I:v } L:1 L:\"s\" L:2 L:\"s\" P:;a");
+  std::vector<Span> want = {Span::call_site(), Span::range(3, 4), Span::call_site(),
+                            Span::range(3, 4), Span::range(0, 1), Span::range(5, 8),
+                            Span::range(0, 1), Span::range(5, 8), Span::range(9, 10)};
+  EXPECT_EQ(spans(out), want);
+  EXPECT_EQ(v.text, "v");
+  EXPECT_EQ(dump(once.expand({{"i", ident("w")}, {"l", Literal("2", Span::call_site())}})),
+            "P:&a I:w {L:2 }");
+}
+
 TEST(Template, ExpandIntoAppends) {
   static const Template t("#x;");
   TokenStream out = lexed("start");
