@@ -390,9 +390,10 @@ class OutputEncoder {
   bool mark(const TokenStream& ts) {
     const size_t block = text_.size();
     const size_t n = ts.size();
+    const TokenTree* const trees = ts.trees().data();
     text_.resize(block + n);
     for (size_t j = 0; j < n; ++j) {
-      if (const Group* g = ts[j].group()) {
+      if (const Group* g = trees[j].group()) {
         const size_t inner = text_.size();
         const bool text =
             mark(g->stream) && g->span.is_call_site() && g->delimiter != Delimiter::None;
@@ -407,12 +408,12 @@ class OutputEncoder {
     size_t most = kMostBytes * n;
     bool all = true;
     for (size_t j = n; j-- > 0;) {
-      const TokenTree& t = ts[j];
+      const TokenTree& t = trees[j];
       if (const Ident* i = t.ident()) {
         most += i->text.size();
         text[j] = i->span.is_call_site() && is_text_ident(*i);
       } else if (const Punct* p = t.punct()) {
-        text[j] = p->span.is_call_site() && is_text_punct(*p, j + 1 < n && text[j + 1], ts, j);
+        text[j] = p->span.is_call_site() && is_text_punct(*p, j + 1 < n && text[j + 1], &t + 1);
       } else if (const Literal* l = t.literal()) {
         most += l->text.size();
         text[j] = l->span.is_call_site() && is_text_literal(l->text);
@@ -423,8 +424,8 @@ class OutputEncoder {
     return all;
   }
 
-  // `p` is the `j`-th token of `ts`; `next_text`, whether the token after it is text.
-  static bool is_text_punct(const Punct& p, bool next_text, const TokenStream& ts, size_t j) {
+  // `next_text`: whether the token after `p` is text, and then `next` is that token.
+  static bool is_text_punct(const Punct& p, bool next_text, const TokenTree* next) {
     // Any other character would make `Punct::new` panic: as a record, it still does.
     if (!is_punct_char(p.ch)) return false;
     // A quote in text starts a character literal or a lifetime, never a lone punct.
@@ -432,9 +433,8 @@ class OutputEncoder {
     // Text keeps a punct joint only when the next token follows it without a space: a punct,
     // or the name of a lifetime after the quote. Before a quote it would not be joint.
     if (!next_text) return false;
-    const TokenTree& next = ts[j + 1];
-    if (p.ch == '\'') return next.ident() != nullptr && !next.ident()->raw;
-    const Punct* q = next.punct();
+    if (p.ch == '\'') return next->ident() != nullptr && !next->ident()->raw;
+    const Punct* q = next->punct();
     if (q == nullptr || q->ch == '\'') return false;
     return !(p.ch == '/' && (q->ch == '/' || q->ch == '*'));  // `//` and `/*` open comments
   }
