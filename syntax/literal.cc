@@ -204,9 +204,18 @@ void for_each_code_point(std::string_view s, F&& f) {
 
 // Escapes common to the string literal builder and the debug form.
 std::string escape_str(std::string_view s) {
-  std::string out = "\"";
+  // Most strings (names, mostly) are printable ASCII with nothing to escape: their longest such
+  // prefix is copied in one append, and the rest a code point at a time.
+  size_t plain = 0;
+  while (plain < s.size() && s[plain] >= 0x20 && s[plain] < 0x7F && s[plain] != '"' &&
+         s[plain] != '\\') {
+    ++plain;
+  }
+  std::string out;
   out.reserve(s.size() + 2);
-  for_each_code_point(s, [&](uint32_t cp, std::string_view raw) {
+  out += '"';
+  out.append(s.data(), plain);
+  for_each_code_point(s.substr(plain), [&](uint32_t cp, std::string_view raw) {
     switch (cp) {
       case '"':
         out += "\\\"";
