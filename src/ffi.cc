@@ -35,17 +35,25 @@ int hand_out(int status, std::string_view bytes, uint8_t** out, size_t* out_len)
   return status;
 }
 
-std::string expand(int kind, std::string_view input) {
+syntax::TokenStream expand_tokens(int kind, std::string_view input) {
   syntax::Result<syntax::TokenStream> tokens = syntax::wire::decode(input);
   if (!tokens) syntax::panic("korvu_derive: " + tokens.error().to_string());
   switch (kind) {
     case KORVU_DERIVE_SERIALIZE:
-      return syntax::wire::encode_output(korvu::derive_serialize(*tokens));
+      return korvu::derive_serialize(*tokens);
     case KORVU_DERIVE_DESERIALIZE:
-      return syntax::wire::encode_output(korvu::derive_deserialize(*tokens));
+      return korvu::derive_deserialize(*tokens);
     default:
       syntax::panic("korvu_derive: unknown derive kind " + std::to_string(kind));
   }
+}
+
+// The encoded output goes out in the buffer it was written to.
+int expand(int kind, std::string_view input, uint8_t** out, size_t* out_len) {
+  syntax::wire::MallocBytes bytes = syntax::wire::encode_output_malloc(expand_tokens(kind, input));
+  *out_len = bytes.size;
+  *out = reinterpret_cast<uint8_t*>(bytes.data.release());
+  return KORVU_OK;
 }
 
 }  // namespace
@@ -56,7 +64,7 @@ extern "C" int korvu_expand(int kind, const uint8_t* input, size_t input_len, ui
   // is undefined. hand_out itself cannot throw; building a message can (bad_alloc).
   try {
     std::string_view bytes(reinterpret_cast<const char*>(input), input == nullptr ? 0 : input_len);
-    return hand_out(KORVU_OK, expand(kind, bytes), out, out_len);
+    return expand(kind, bytes, out, out_len);
   } catch (const syntax::Panic& p) {
     return hand_out(KORVU_PANIC, p.what(), out, out_len);
   } catch (const std::bad_alloc&) {

@@ -1,10 +1,11 @@
 #include "syntax/wire.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -290,12 +291,14 @@ bool is_text_literal(const std::string& s) {
 
 // A byte buffer sized once, for the most the whole output can take (see `OutputEncoder`), so
 // that writing a byte checks nothing. Its bytes are not cleared first: it is written from the
-// start, and only what was written is taken.
+// start, and only what was written is taken. It comes from std::malloc, so that the C ABI can
+// hand it out without a copy.
 class Buffer {
  public:
   void reserve(size_t n) {
-    bytes_.reset(new char[n]);
-    at_ = bytes_.get();
+    bytes_.data.reset(static_cast<char*>(std::malloc(n == 0 ? 1 : n)));
+    if (bytes_.data == nullptr) throw std::bad_alloc();
+    at_ = bytes_.data.get();
   }
   void byte(char c) { *at_++ = c; }
   void u32(uint32_t v) {
@@ -306,12 +309,20 @@ class Buffer {
     std::memcpy(at_, s.data(), s.size());
     at_ += s.size();
   }
-  size_t size() const { return static_cast<size_t>(at_ - bytes_.get()); }
-  void patch_u32(size_t at, uint32_t v) { store_u32(&bytes_[at], v); }
-  std::string take() const { return std::string(bytes_.get(), size()); }
+  size_t size() const { return static_cast<size_t>(at_ - bytes_.data.get()); }
+  void patch_u32(size_t at, uint32_t v) { store_u32(bytes_.data.get() + at, v); }
+  // What was written. The buffer is first shrunk to it, which the allocator does in place.
+  MallocBytes take() {
+    bytes_.size = size();
+    if (void* fit = std::realloc(bytes_.data.get(), bytes_.size == 0 ? 1 : bytes_.size)) {
+      bytes_.data.release();
+      bytes_.data.reset(static_cast<char*>(fit));
+    }
+    return std::move(bytes_);
+  }
 
  private:
-  std::unique_ptr<char[]> bytes_;
+  MallocBytes bytes_;
   char* at_ = nullptr;
 };
 
@@ -375,7 +386,7 @@ class Names {
 // space before a `#`) takes 6 more, once for each run of at least one token.
 class OutputEncoder {
  public:
-  std::string run(const TokenStream& ts) {
+  MallocBytes run(const TokenStream& ts) {
     text_.reserve(1024);
     mark(ts);
     out_.reserve(most_bytes_);
@@ -668,7 +679,12 @@ std::string encode(const TokenStream& ts) {
 
 Result<TokenStream> decode(std::string_view bytes) { return decode_input(bytes); }
 
-std::string encode_output(const TokenStream& ts) { return OutputEncoder().run(ts); }
+std::string encode_output(const TokenStream& ts) {
+  MallocBytes bytes = OutputEncoder().run(ts);
+  return std::string(bytes.data.get(), bytes.size);
+}
+
+MallocBytes encode_output_malloc(const TokenStream& ts) { return OutputEncoder().run(ts); }
 
 Result<TokenStream> decode_output(std::string_view bytes) { return decode_output_format(bytes); }
 

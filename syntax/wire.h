@@ -30,6 +30,8 @@
 // A group's closing span does not travel: the compiler gives a built group one span.
 #pragma once
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,5 +49,16 @@ Result<TokenStream> decode(std::string_view bytes);
 // site, as the compiler does: what the bridge would build, for tests and tools.
 std::string encode_output(const TokenStream& ts);
 Result<TokenStream> decode_output(std::string_view bytes);
+
+// The output format in a buffer from std::malloc, which the C ABI hands to the bridge as it is
+// (a std::string would be copied into one). Running out of memory throws std::bad_alloc.
+struct FreeBytes {
+  void operator()(char* p) const { std::free(p); }
+};
+struct MallocBytes {
+  std::unique_ptr<char, FreeBytes> data;
+  size_t size = 0;
+};
+MallocBytes encode_output_malloc(const TokenStream& ts);
 
 }  // namespace syntax::wire

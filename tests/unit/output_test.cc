@@ -2,15 +2,20 @@
 // compile errors, the error collector's rules and the two entry points.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "src/dummy.h"
+#include "src/ffi.h"
 #include "src/fragment.h"
 #include "src/internals/ctxt.h"
 #include "src/lib.h"
 #include "src/try.h"
 #include "syntax/parse.h"
+#include "syntax/wire.h"
 #include "tests/unit/token_testing.h"
 
 namespace korvu {
@@ -241,6 +246,34 @@ TEST(EntryPoints, GeneratorErrorsBecomeCompileErrorsOnly) {
   for (auto derive : {derive_serialize, derive_deserialize}) {
     EXPECT_FALSE(compile_errors_of(derive(input)).empty());
   }
+}
+
+// The C entry point hands out the encoded output of the derive of the decoded input, byte for
+// byte; anything that stops it comes out as a panic message instead.
+TEST(EntryPoints, CAbiHandsOutTheEncodedOutputOrAPanicMessage) {
+  const std::string input = syntax::wire::encode(lexed("struct S { a: u8, b: String }"));
+  auto call = [&](int kind, std::string_view bytes) {
+    uint8_t* out = nullptr;
+    size_t len = 0;
+    int status = korvu_expand(kind, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                              &out, &len);
+    std::string got(reinterpret_cast<const char*>(out), len);
+    korvu_free(out, len);
+    return std::make_pair(status, got);
+  };
+  TokenStream decoded = *syntax::wire::decode(input);
+  EXPECT_EQ(call(KORVU_DERIVE_SERIALIZE, input),
+            std::make_pair(int{KORVU_OK}, syntax::wire::encode_output(derive_serialize(decoded))));
+  EXPECT_EQ(
+      call(KORVU_DERIVE_DESERIALIZE, input),
+      std::make_pair(int{KORVU_OK}, syntax::wire::encode_output(derive_deserialize(decoded))));
+
+  auto [bad_kind, kind_message] = call(7, input);
+  EXPECT_EQ(bad_kind, KORVU_PANIC);
+  EXPECT_NE(kind_message.find("unknown derive kind 7"), std::string::npos) << kind_message;
+  auto [truncated, input_message] = call(KORVU_DERIVE_SERIALIZE, input.substr(0, 6));
+  EXPECT_EQ(truncated, KORVU_PANIC);
+  EXPECT_NE(input_message.find("malformed token stream"), std::string::npos) << input_message;
 }
 
 }  // namespace
