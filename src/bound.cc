@@ -1,6 +1,7 @@
 #include "src/bound.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -76,7 +77,8 @@ class FindTyParams : public syntax::Visit {
 
   void visit_path(const syntax::Path& path) override {
     // Nothing inside a PhantomData needs the trait.
-    if (!path.segments.empty() && syntax::last_ident(path).text == "PhantomData") return;
+    if (!path.segments.empty() && std::string_view(syntax::last_ident(path).text) == "PhantomData")
+      return;
     if (!path.leading_colon && path.segments.size() == 1) {
       std::string id = path.segments.items.front().ident.to_string();
       if (declared_.count(id)) used_.insert(std::move(id));

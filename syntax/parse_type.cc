@@ -1,4 +1,5 @@
 // Types, paths, generics, bounds and where clauses.
+#include <string_view>
 #include <utility>
 
 #include "syntax/parse_cursor.h"
@@ -390,7 +391,8 @@ Type parse_type(Cursor& c, bool allow_plus) {
     c.fail_expected("type");
   }
   if (const Ident* i = t->ident(); i != nullptr && !i->raw) {
-    const std::string& w = i->text;
+    // A view compares its length before calling anything; a string compares through a call.
+    const std::string_view w = i->text;
     if (w == "_") return Type{TypeInfer{*c.advance().ident()}};
     if (w == "fn" || w == "unsafe" || w == "extern" || w == "for") return parse_bare_fn(c);
     if ((w == "dyn" && !c.is_colon2(1) && !c.is_punct('<', 1) && !c.is_punct('!', 1)) ||
