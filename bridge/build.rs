@@ -49,7 +49,7 @@ const SOURCE_DIRS: &[SourceDir] = &[
     SourceDir {
         path: "syntax",
         opt: "-O1",
-        unit_weight: 44 * 1024,
+        unit_weight: 48 * 1024,
     },
     SourceDir {
         path: "src",
