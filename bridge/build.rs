@@ -4,9 +4,9 @@
 //! Most of the time a core file takes to compile goes to the standard headers and to template
 //! instances that its neighbours need as well, so the sources are compiled in units: a unit is a
 //! file in OUT_DIR that `#include`s a run of sources of one directory, in name order, up to about
-//! its directory's unit weight of source. The grouping depends on the sources alone, never on the machine, so a
-//! unit holds the same files everywhere; CMakeLists.txt groups the core the same way. Compiles run
-//! in parallel, one per core, the largest first.
+//! its directory's unit weight of source (see `SOURCE_DIRS`). The grouping depends on the sources
+//! alone, never on the machine, so a unit holds the same files everywhere; CMakeLists.txt groups
+//! the core the same way. Compiles run in parallel, one per core, the longest first.
 //!
 //! The rule this asks of the core: a name local to a file (in an anonymous namespace, `static`,
 //! a file-scope `using` or macro) must not be declared again by another file of its directory,
