@@ -51,6 +51,18 @@ inline bool is_utf8(std::string_view s) {
   return true;
 }
 
+// How deep groups nest in `s` (0 for a stream without groups).
+inline int depth(const syntax::TokenStream& s) {
+  int most = 0;
+  for (const syntax::TokenTree& t : s) {
+    if (const syntax::Group* g = t.group()) {
+      const int d = 1 + depth(g->stream);
+      if (d > most) most = d;
+    }
+  }
+  return most;
+}
+
 inline bool same_tokens(const syntax::TokenStream& a, const syntax::TokenStream& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
