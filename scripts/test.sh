@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the C++ unit tests (plain and under AddressSanitizer + UBSan), a check that each
-# core source compiles on its own, the format check of the C++ sources, the Rust end-to-end and compile-fail tests, and random definitions compiled
-# and judged by korvu-gen with a fixed seed.
+# core source compiles on its own, the format check of the C++ sources, the Rust end-to-end and
+# compile-fail tests, and random definitions compiled and judged by korvu-gen with a fixed seed.
 set -euo pipefail
 
 export PATH="$HOME/.cargo/bin:$PATH"
